@@ -8,11 +8,14 @@ import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.Map;
 
 /**
  * Checks libvelaecrjni.so inside a real JVM (run once in a 64-bit and once in
  * a 32-bit JVM). Arguments: the library's absolute path, then "--client" when
- * the build has a working client, so that calls with an instance are checked.
+ * the build has a working client, so that calls with an instance are checked,
+ * and "--terminal PROGRAM" to run operations against the scripted emulated
+ * terminal PROGRAM.
  * Prints "N passed, N failed" and exits non-zero on a failure.
  */
 public final class VELALibTest {
@@ -25,7 +28,15 @@ public final class VELALibTest {
         System.out.println("JVM: " + System.getProperty("os.arch") + ", "
                 + System.getProperty("sun.arch.data.model") + "-bit, library " + args[0]);
         System.load(args[0]);
-        boolean withClient = args.length > 1 && args[1].equals("--client");
+        boolean withClient = false;
+        String terminalProgram = null;
+        for (int i = 1; i < args.length; i++) {
+            if (args[i].equals("--client")) {
+                withClient = true;
+            } else if (args[i].equals("--terminal") && i + 1 < args.length) {
+                terminalProgram = args[++i];
+            }
+        }
 
         withoutInstanceEveryMethodAnswersOneOrNull();
         if (withClient) {
@@ -35,9 +46,11 @@ public final class VELALibTest {
         } else {
             System.out.println("note: no client in this build; checks with an instance not run");
         }
-        // The purchase against the emulated terminal (result fields, a 4096-byte
-        // Cyrillic receipt, DataFileBinary length, Cyrillic input arriving as
-        // CP1251) is added here once the emulator in tools/ exists.
+        if (terminalProgram != null) {
+            try (EmulatedTerminal terminal = new EmulatedTerminal(terminalProgram)) {
+                againstTheEmulatedTerminal(terminal);
+            }
+        }
 
         System.out.println(passed + " passed, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
@@ -154,5 +167,96 @@ public final class VELALibTest {
         long grownKb = residentKilobytes() - before;
         check(grownKb < 64 * 1024, "4000 calls with a 32K-character text grew memory by " + grownKb + " KB");
         VELALib.UninitializeVELA();
+    }
+
+    // ---- Against the scripted emulated terminal ----
+
+    private static final long OPERATION_LIMIT_MS = 30_000;
+    private static final int TXN_REQUEST = 1;
+
+    // "Дякуємо! №5 € ї中": the last character has no CP1251 form.
+    private static final String EXTRA_PRINT =
+            "\u0414\u044f\u043a\u0443\u0454\u043c\u043e! \u21165 \u20ac \u0457\u4e2d";
+    private static final String EXTRA_PRINT_CP1251 = "C4FFEAF3BAECEE2120B935208820BF3F";
+    private static final int EXTRA_PRINT_TAG = 75;
+
+    // The terminal's CP1251 bytes C0h + i % 64 are the letters U+0410 + i % 64.
+    private static String cyrillicLetters(int count) {
+        StringBuilder text = new StringBuilder(count);
+        for (int i = 0; i < count; i++) {
+            text.append((char) (0x0410 + i % 64));
+        }
+        return text.toString();
+    }
+
+    private static boolean waitForEnd() throws InterruptedException {
+        long deadline = System.currentTimeMillis() + OPERATION_LIMIT_MS;
+        while (VELALib.LastResult() == 2) {
+            if (System.currentTimeMillis() > deadline) {
+                VELALib.Cancel();
+                return false;
+            }
+            Thread.sleep(20);
+        }
+        return VELALib.LastResult() == 0;
+    }
+
+    private static void againstTheEmulatedTerminal(EmulatedTerminal terminal) throws Exception {
+        VELALib.InitializeVELA();
+        check(VELALib.CommOpenTCP("127.0.0.1", terminal.port) == 0, "CommOpenTCP to the emulated terminal -> 0");
+        purchaseWithCyrillicInput(terminal);
+        receiptComesBackWhole();
+        dataFileComesBackWhole(terminal.dataFileBytes);
+        check(VELALib.CommClose() == 0, "CommClose -> 0");
+        VELALib.UninitializeVELA();
+    }
+
+    private static void purchaseWithCyrillicInput(EmulatedTerminal terminal) throws Exception {
+        check(VELALib.SetExtraPrintData(EXTRA_PRINT) == 0, "SetExtraPrintData -> 0");
+        check(VELALib.Purchase(12550, 0, 0) == 0, "Purchase -> 0");
+        check(waitForEnd(), "the purchase ends approved, got last result " + VELALib.LastResult()
+                + ": " + VELALib.LastErrorDescription());
+        check(VELALib.Amount() == 12550, "Amount -> 12550, got " + VELALib.Amount());
+        check(VELALib.InvoiceNum() == 4711, "InvoiceNum -> 4711, got " + VELALib.InvoiceNum());
+        check(VELALib.ResponseCode() == 0, "ResponseCode -> 0, got " + VELALib.ResponseCode());
+        check("512345678901".equals(VELALib.RRN()), "RRN, got " + VELALib.RRN());
+        check("XY12Z9".equals(VELALib.AuthCode()), "AuthCode, got " + VELALib.AuthCode());
+        check("516875******1234".equals(VELALib.PAN()), "PAN, got " + VELALib.PAN());
+        Map<Integer, String> request = terminal.nextRequest(TXN_REQUEST, OPERATION_LIMIT_MS);
+        String extra = request == null ? null : request.get(EXTRA_PRINT_TAG);
+        check(EXTRA_PRINT_CP1251.equals(extra), "extra print data reach the terminal as CP1251 "
+                + EXTRA_PRINT_CP1251 + ", got " + extra);
+    }
+
+    private static void receiptComesBackWhole() throws InterruptedException {
+        check(VELALib.ReqCurrReceipt() == 0, "ReqCurrReceipt -> 0");
+        check(waitForEnd(), "the receipt arrives, got last result " + VELALib.LastResult());
+        String receipt = VELALib.Receipt();
+        check(receipt != null && receipt.length() == 4096,
+                "Receipt of 4096 CP1251 letters -> 4096 characters, got "
+                        + (receipt == null ? null : receipt.length()));
+        check(cyrillicLetters(4096).equals(receipt), "Receipt holds the terminal's letters");
+    }
+
+    private static void dataFileComesBackWhole(int size) throws Exception {
+        check(VELALib.ReqDataFile() == 0, "ReqDataFile -> 0");
+        check(waitForEnd(), "the data file arrives, got last result " + VELALib.LastResult());
+        byte[] data = VELALib.DataFileBinary();
+        check(data != null && data.length == size, "DataFileBinary of a " + size + "-byte file -> "
+                + (data == null ? null : data.length) + " bytes");
+        boolean same = data != null && data.length == size;
+        for (int i = 0; same && i < size; i++) {
+            int expected = i < size - 256 ? 0xC0 + i % 64 : i - (size - 256);
+            same = (data[i] & 0xFF) == expected;
+        }
+        check(same, "DataFileBinary holds the file's bytes unchanged");
+
+        // The text reading needs about 600 KB of buffers: on a thread with a
+        // small stack they only fit on the heap.
+        String[] text = new String[1];
+        Thread small = new Thread(null, () -> text[0] = VELALib.DataFile(), "small stack", 256 * 1024);
+        small.start();
+        small.join(OPERATION_LIMIT_MS);
+        check(cyrillicLetters(size - 256).equals(text[0]), "DataFile on a small stack -> the text up to the NUL");
     }
 }
