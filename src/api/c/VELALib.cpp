@@ -5,10 +5,9 @@
 #include "velaecr.h"
 #include "velaecr_client.h"
 
+#include "api/InstanceGuard.h"
 #include "client/TextConversion.h"
 #include "engine/ECRCodes.h"
-
-#include <pthread.h>
 
 #include <cstring>
 #include <vector>
@@ -36,47 +35,6 @@ const int kExpDateCleared = 5;
 typedef int (CVELAClient::*ByteAccessor)(unsigned char&);
 typedef int (CVELAClient::*NumberAccessor)(unsigned int&);
 typedef int (CVELAClient::*TextAccessor)(char*, int);
-
-// Guards the instance against InitializeVELA and UninitializeVELA running
-// while other threads are inside calls: every call holds it shared, and
-// those two hold it alone. A waiting writer goes first, so that callers
-// polling without pause cannot keep an uninitialisation waiting for ever.
-// Uncontended, taking it shared costs one atomic operation.
-class InstanceGuard {
-public:
-    InstanceGuard() {
-        pthread_rwlockattr_t attributes;
-        pthread_rwlockattr_init(&attributes);
-        pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-        pthread_rwlock_init(&m_lock, &attributes);
-        pthread_rwlockattr_destroy(&attributes);
-    }
-    InstanceGuard(const InstanceGuard&) = delete;
-    InstanceGuard& operator=(const InstanceGuard&) = delete;
-    // Not destroyed: calls may still come while the library is unloaded at
-    // process exit.
-    void lockShared() { pthread_rwlock_rdlock(&m_lock); }
-    void lock() { pthread_rwlock_wrlock(&m_lock); }
-    void unlock() { pthread_rwlock_unlock(&m_lock); }
-
-private:
-    pthread_rwlock_t m_lock;
-};
-
-InstanceGuard& instanceGuard() {
-    static InstanceGuard* guard = new InstanceGuard();
-    return *guard;
-}
-
-struct SharedHold {
-    SharedHold() { instanceGuard().lockShared(); }
-    ~SharedHold() { instanceGuard().unlock(); }
-};
-
-struct ExclusiveHold {
-    ExclusiveHold() { instanceGuard().lock(); }
-    ~ExclusiveHold() { instanceGuard().unlock(); }
-};
 
 // Runs fn on the instance: -1 without one, and -1 (code 1) for any
 // exception, which must not reach a C caller.
