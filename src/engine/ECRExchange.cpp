@@ -13,21 +13,21 @@ namespace {
 const unsigned kAckWaitMs = 6000;
 } // namespace
 
-// The rules of each kind of exchange.
-const CECRClient::ExchangePolicy CECRClient::kGenericExchange = {
-    /*servesCheckTerminal*/ true, /*servesCorrections*/ false,
-    /*stampsAnswer*/ false,       StopRule::OnWait,
-    /*abortEnds*/ false,          /*assemblesFile*/ false,
-    /*tracesFailure*/ false};
-const CECRClient::ExchangePolicy CECRClient::kPurchaseExchange = {
-    true, true, true, StopRule::BeforeReceive, false, false, true};
-// Blocks go out back to back; the wait after the last one serves no
-// check-terminal request.
-const CECRClient::ExchangePolicy CECRClient::kFileSendExchange = {
-    false, false, false, StopRule::OnWait, false, false, false};
-// A cancelled fetch ends at once: the parts in hand are no file.
-const CECRClient::ExchangePolicy CECRClient::kFileFetchExchange = {
-    true, false, true, StopRule::OnWait, true, true, false};
+// The rules of each kind of exchange. A file send serves no check-terminal
+// request (its blocks go out back to back); a cancelled fetch ends at once
+// (the parts in hand are no file); only the purchase loop serves corrections
+// and stops before it receives again.
+// clang-format off
+//                                   check-term corrections stamps  stop                     abort-ends file-parts traces
+const CECRClient::ExchangePolicy CECRClient::kGenericExchange =
+                                    {true,      false,      false,  StopRule::OnWait,        false,     false,     false};
+const CECRClient::ExchangePolicy CECRClient::kPurchaseExchange =
+                                    {true,      true,       true,   StopRule::BeforeReceive, false,     false,     true};
+const CECRClient::ExchangePolicy CECRClient::kFileSendExchange =
+                                    {false,     false,      false,  StopRule::OnWait,        false,     false,     false};
+const CECRClient::ExchangePolicy CECRClient::kFileFetchExchange =
+                                    {true,      false,      true,   StopRule::OnWait,        true,      true,      false};
+// clang-format on
 
 namespace {
 // Stop results: a generic wait reports the broken exchange, a purchase cut
