@@ -172,15 +172,22 @@ TEST_F(Concurrency, ConnectionCallsFromFourThreads) {
 // A purchase racing a close either runs on the closing connection or ends
 // as failed; it is never left running, nor carried into the next connection.
 TEST_F(Concurrency, PurchaseRacingCloseLeavesNoTaskBehind) {
+    // The terminal serves one connection at a time: once it has taken the
+    // latest, everything the earlier ones carried is recorded.
+    int opened = 0;
+    auto allTaken = [&] { return eventually([&] { return m_terminal.connections() == opened; }); };
     for (int round = 0; round < 80; ++round) {
         ASSERT_EQ(open(), 0) << round;
+        ++opened;
         std::thread purchaser([] { VELALib_Purchase(100, 0, 0); });
         VELALib_CommClose();
         purchaser.join();
         int state = waitForResult();
         ASSERT_NE(state, 2) << round;
-        m_terminal.clearRecords();
         ASSERT_EQ(open(), 0) << round;
+        ++opened;
+        ASSERT_TRUE(allTaken()) << round;
+        m_terminal.clearRecords();
         ASSERT_EQ(VELALib_Ping(), 0) << round;
         ASSERT_EQ(waitForResult(), 0) << round;
         std::vector<velaemu::Request> requests = m_terminal.requests();
