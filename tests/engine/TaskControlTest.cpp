@@ -228,12 +228,16 @@ private:
     }
 };
 
-TEST(EngineWorker, StopDropsATaskTheWorkerNeverRan) {
+TEST(EngineWorker, StopEndsATaskTheWorkerNeverRan) {
     PendingTaskEngine engine;
     ASSERT_EQ(engine.startThread(), 0);
-    engine.startUnderLock(EThreadTask_Cancel);
+    engine.startUnderLock(EThreadTask_Purchase);
     engine.stopThread();
+    // The task accepted but never run ends as failed: nobody waits for it
+    // for ever.
     EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
+    EXPECT_EQ(engine.probe.m_lastResult, 1u);
+    EXPECT_EQ(engine.probe.m_taskResult, 11u);
     // The next worker starts idle, so the next connection's initialisation
     // finds it free.
     ASSERT_EQ(engine.startThread(), 0);
