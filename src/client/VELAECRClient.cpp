@@ -65,23 +65,12 @@ int CVELAECRClient::ret(int code) {
 }
 
 bool CVELAECRClient::IsOpenedAndInited(int& code) {
-    code = m_proto.isOpened();
-    if (code != 0)
-        return false;
-    MutexLock lock(m_pMutex);
-    if (!m_isInited) {
-        code = ECRC_NOTINITED;
-        return false;
-    }
-    // A running task keeps its 2: a call refused with 7 must not make it look
-    // finished to a caller polling the last result.
-    if (m_lastResult != 2)
-        m_lastResult = 0;
-    return true;
+    code = linkReady();
+    return code == ECRC_OK;
 }
 
 int CVELAECRClient::startOperation(EThreadTask task) {
-    return startOperation(task, [] {});
+    return startOperation(task, [](CTransactData&) {});
 }
 
 int CVELAECRClient::Confirm() {
@@ -99,17 +88,12 @@ int CVELAECRClient::Cancel() {
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
         return ret(ECRC_PORTNOTOPENED);
-    {
-        MutexLock lock(m_pMutex);
-        startTask(EThreadTask_Cancel);
-    }
-    return ret(ECRC_OK);
+    return startCancel();
 }
 
 int CVELAECRClient::CheckTerminal() {
     VELALogger::WriteShort("call CheckTerminal() ");
-    MutexLock lock(m_pMutex);
-    m_isCheckTermRequested = true;
+    requestCheckTerminal();
     return ECRC_OK;
 }
 
@@ -139,7 +123,6 @@ int CVELAECRClient::useLogging(unsigned char level, const char* path) {
 
 int CVELAECRClient::SetErrorLang(unsigned char language) {
     static const char* const kLanguages[] = {"English", "Ukrainian", "Russian"};
-    MutexLock lock(m_pMutex);
     VELALogger::WriteShort("call SetErrorLang()");
     if (language > 2) {
         VELALogger::WriteShort("Error Language: Unknown language");
@@ -151,16 +134,15 @@ int CVELAECRClient::SetErrorLang(unsigned char language) {
 }
 
 int CVELAECRClient::get_LastResult(unsigned char& value) {
-    MutexLock lock(m_pMutex);
     VELALogger::WriteDetailed("call get_LastResult()");
-    value = m_lastResult;
-    if (value == 1 && m_taskResult != 0)
-        m_lastCode = m_taskResult.load();
+    std::uint32_t taskResult = 0;
+    value = readLastResult(taskResult);
+    if (value == 1 && taskResult != 0)
+        m_lastCode = taskResult;
     return ECRC_OK;
 }
 
 int CVELAECRClient::get_LastErrorCode(unsigned char& value) {
-    MutexLock lock(m_pMutex);
     VELALogger::WriteDetailed("call get_LastErrorCode()");
     value = static_cast<unsigned char>(m_errorKind & 0xFF);
     return ECRC_OK;

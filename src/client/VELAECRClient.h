@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // The one object behind every exported call: the class interface implemented
@@ -155,13 +156,10 @@ public:
 protected:
     template <typename StoreArguments>
     int startOperation(EThreadTask task, StoreArguments storeArguments);
-    // The second half of startOperation, after a passed guard.
-    template <typename StoreArguments>
-    int startIfIdle(EThreadTask task, StoreArguments storeArguments);
     int startOperation(EThreadTask task);
-    // A call that starts no task: the guard (5), then under the engine mutex
-    // store() when the worker is idle, else 7. Returns through ret.
-    template <typename Store> int storeIfIdle(Store store);
+    // A call that starts no task: the guard (5), then store(CTransactData&)
+    // when the worker is idle, else 7. Returns through ret.
+    template <typename Store> int guardedStore(Store store);
     int startWithMerchant(const char* callLine, EThreadTask task, unsigned char merchIdx);
     int startWithCurrency(const char* callLine, EThreadTask task, unsigned char merchIdx,
                           unsigned int amount, const char* currCode, unsigned char accNumber);
@@ -170,19 +168,33 @@ protected:
     // made, closes the transport and returns 6.
     int startConnectedWorker();
     // What CommClose does: stops the worker, closes the transport, clears
-    // the current result message.
-    void closeConnection();
+    // the current result message. True when a task was running and has
+    // been ended as failed.
+    bool closeConnection();
     // closeConnection() when a worker runs or the transport is open.
     void closeBeforeReconnect();
 
     std::atomic<std::uint32_t> m_lastCode{0}; // the code last passed through ret
     std::string m_version;
-    bool m_isNewScreen = true; // the next SetLine starts a new screen block
+    // The next SetLine starts a new screen block. Used only inside the
+    // engine's stores, under its lock.
+    bool m_isNewScreen = true;
+
+private:
+    friend class FacadeProbe;
+    // Takes the connection calls one at a time: a call that finds another
+    // in progress waits for it.
+    std::mutex m_connectionMutex;
+    int openSerial(const char* port, unsigned int baudRate);
+    int openTcp(const char* address, const char* port);
+    int openAuto(unsigned int baudRate);
+    int openAccessory();
 };
 
 // The common start of an operation, after its log lines: the guard (5 when it
-// fails), then under the engine mutex either the task is started and the
-// arguments stored, or 7 when another task runs. Returns through ret.
+// fails), then the engine starts the task and stores the arguments with
+// storeArguments(CTransactData&), or refuses with 7 when another task runs.
+// The code passes through ret inside the engine's critical section.
 template <typename StoreArguments>
 int CVELAECRClient::startOperation(EThreadTask task, StoreArguments storeArguments) {
     int code = ECRC_OK;
@@ -191,32 +203,9 @@ int CVELAECRClient::startOperation(EThreadTask task, StoreArguments storeArgumen
     return startIfIdle(task, storeArguments);
 }
 
-template <typename StoreArguments>
-int CVELAECRClient::startIfIdle(EThreadTask task, StoreArguments storeArguments) {
-    int code = ECRC_OK;
-    {
-        MutexLock lock(m_pMutex);
-        if (m_task == EThreadTask_Idle) {
-            startTask(task);
-            storeArguments();
-        } else {
-            code = ECRC_TASKRUNNING;
-        }
-    }
-    return ret(code);
-}
-
-template <typename Store> int CVELAECRClient::storeIfIdle(Store store) {
+template <typename Store> int CVELAECRClient::guardedStore(Store store) {
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
         return ret(ECRC_PORTNOTOPENED);
-    code = ECRC_OK;
-    {
-        MutexLock lock(m_pMutex);
-        if (m_task == EThreadTask_Idle)
-            store();
-        else
-            code = ECRC_TASKRUNNING;
-    }
-    return ret(code);
+    return storeIfIdle(store);
 }

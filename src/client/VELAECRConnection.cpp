@@ -28,14 +28,10 @@ void releaseDevices(std::vector<char*>& devices) {
 int CVELAECRClient::initialize() {
     if (m_proto.isOpened() != 0)
         return ret(ECRC_PORTNOTOPENED);
-    {
-        MutexLock lock(m_pMutex);
-        if (m_task != EThreadTask_Idle)
-            return ret(ECRC_TASKRUNNING);
-        startTask(EThreadTask_Init);
-    }
+    int started = startInitialisation();
+    if (started != ECRC_OK)
+        return ret(started);
     unsigned char result = 2;
-    get_LastResult(result);
     // The worker announces the end of the task; nothing is polled.
     waitForTaskEnd(EThreadTask_Init);
     // Only a worker ends the task: without one it is ended here.
@@ -81,14 +77,24 @@ int CVELAECRClient::startConnectedWorker() {
         m_lastResult = 1;
         return code;
     }
-    return initialize();
+    code = initialize();
+    // Operations may start only on an initialised connection.
+    if (code == ECRC_OK)
+        setLinkOpen(true);
+    return code;
 }
 
-void CVELAECRClient::closeConnection() {
+bool CVELAECRClient::closeConnection() {
+    // Closed first: from here no operation starts and no caller's thread
+    // touches the transport, so the worker can be stopped and the transport
+    // closed or replaced safely.
+    setLinkOpen(false);
+    std::uint32_t taskResult = 0;
+    bool taskRunning = readLastResult(taskResult) == 2;
     stopThread();
     m_proto.close();
-    MutexLock lock(m_pMutex);
-    m_currentMsg.clear();
+    clearCurrentMsg();
+    return taskRunning;
 }
 
 void CVELAECRClient::closeBeforeReconnect() {
@@ -106,6 +112,11 @@ int CVELAECRClient::CommOpen(const char* port, unsigned int baudRate) {
     VELALogger::WriteShort(line);
     if (port != nullptr && std::strcmp(port, "/dev/IOS") == 0)
         return ret(CommOpenBT());
+    std::lock_guard<std::mutex> serialised(m_connectionMutex);
+    return openSerial(port, baudRate);
+}
+
+int CVELAECRClient::openSerial(const char* port, unsigned int baudRate) {
     closeBeforeReconnect();
     m_commType = 0;
     if (open(port, baudRate) != 0) {
@@ -119,6 +130,11 @@ int CVELAECRClient::CommOpenTCP(const char* address, const char* port) {
     VELALogger::WriteShort("call CommOpenTCP()");
     VELALogger::WriteShort(std::string("IP:\t\t\t") + textOrEmpty(address));
     VELALogger::WriteShort(std::string("Port:\t\t") + textOrEmpty(port));
+    std::lock_guard<std::mutex> serialised(m_connectionMutex);
+    return openTcp(address, port);
+}
+
+int CVELAECRClient::openTcp(const char* address, const char* port) {
     closeBeforeReconnect();
     m_commType = 1;
     try {
@@ -145,6 +161,11 @@ int CVELAECRClient::CommOpenTCP(const char* address, const char* port) {
 int CVELAECRClient::CommOpenAuto(unsigned int baudRate) {
     VELALogger::WriteShort("call CommOpenAuto()");
     VELALogger::WriteShort("BaudRate:\t" + ToString(static_cast<int>(baudRate)));
+    std::lock_guard<std::mutex> serialised(m_connectionMutex);
+    return openAuto(baudRate);
+}
+
+int CVELAECRClient::openAuto(unsigned int baudRate) {
     closeBeforeReconnect();
     m_commType = 0;
     std::vector<char*> devices;
@@ -166,20 +187,16 @@ int CVELAECRClient::CommOpenAuto(unsigned int baudRate) {
     releaseDevices(devices);
     if (!found)
         return ret(ECRC_OPENPORTFAILED);
-    code = startThread();
-    if (code != ECRC_OK) {
-        m_proto.close();
-        m_lastResult = 1;
-        return ret(code);
-    }
-    {
-        MutexLock lock(m_pMutex);
-        m_isInited = false;
-    }
-    return ret(initialize());
+    // The initialisation task clears the initialised state before it runs.
+    return ret(startConnectedWorker());
 }
 
 int CVELAECRClient::CommOpenBT() {
+    std::lock_guard<std::mutex> serialised(m_connectionMutex);
+    return openAccessory();
+}
+
+int CVELAECRClient::openAccessory() {
     closeBeforeReconnect();
     Communication::ICommunication* transport =
         Communication::createCommIns(Communication::ECommType_BT);
@@ -195,6 +212,10 @@ int CVELAECRClient::CommOpenBT() {
 
 int CVELAECRClient::CommClose() {
     VELALogger::WriteShort("call CommClose()");
-    closeConnection();
+    std::lock_guard<std::mutex> serialised(m_connectionMutex);
+    // An operation cut off by the close keeps its failure for the caller
+    // polling it; only a close without one records success.
+    if (closeConnection())
+        return ECRC_OK;
     return ret(ECRC_OK);
 }

@@ -23,13 +23,8 @@ int CVELAECRClient::get_LastErrorDescription(char* buffer, int size) {
     if (declined || m_lastCode == 0 || m_errorKind == kOwnNumberKind)
         return getStrValue(buffer, size, ETag_ResponseText);
 
-    unsigned char language;
-    unsigned char commType;
-    {
-        MutexLock lock(m_pMutex);
-        language = m_errorLang;
-        commType = m_commType;
-    }
+    unsigned char language = m_errorLang;
+    unsigned char commType = m_commType;
     std::string text =
         ErrorDescription::Describe(language, commType, static_cast<unsigned char>(m_errorCode));
     if (size < 0 || text.size() > static_cast<std::size_t>(size))

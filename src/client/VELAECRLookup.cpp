@@ -16,12 +16,10 @@ CTLVTag* findValue(CTLVMessage& message, int tag, unsigned& length) {
     return length != 0 ? element : nullptr;
 }
 
-} // namespace
-
-int CVELAECRClient::getBuffValue(char* buffer, int& length, int capacity, int tag) {
-    MutexLock lock(m_pMutex);
+// Copies the value of tag into buffer: 0, 8 absent, 10 too long, 1 no buffer.
+int copyValue(CTLVMessage& current, char* buffer, int& length, int capacity, int tag) {
     unsigned size = 0;
-    CTLVTag* element = findValue(m_currentMsg, tag, size);
+    CTLVTag* element = findValue(current, tag, size);
     if (element == nullptr)
         return ECRC_NODATA;
     if (capacity < 0 || size > static_cast<unsigned>(capacity))
@@ -35,6 +33,13 @@ int CVELAECRClient::getBuffValue(char* buffer, int& length, int capacity, int ta
     return ECRC_OK;
 }
 
+} // namespace
+
+int CVELAECRClient::getBuffValue(char* buffer, int& length, int capacity, int tag) {
+    return readCurrent(
+        [&](CTLVMessage& current) { return copyValue(current, buffer, length, capacity, tag); });
+}
+
 int CVELAECRClient::getStrValue(char* buffer, int capacity, int tag) {
     int length = 0;
     return getBuffValue(buffer, length, capacity, tag);
@@ -43,16 +48,17 @@ int CVELAECRClient::getStrValue(char* buffer, int capacity, int tag) {
 // A number is exactly 4 bytes, little-endian as the terminal sends it; any
 // other length is a corrupted value, not a number to guess at.
 int CVELAECRClient::getNumValue(unsigned& value, int tag) {
-    MutexLock lock(m_pMutex);
-    unsigned size = 0;
-    CTLVTag* element = findValue(m_currentMsg, tag, size);
-    if (element == nullptr)
-        return ECRC_NODATA;
-    unsigned number = 0;
-    if (element->getValue(number) != TLVC_OK)
-        return ECRC_MSGCORRUPTED;
-    value = number;
-    return ECRC_OK;
+    return readCurrent([&](CTLVMessage& current) {
+        unsigned size = 0;
+        CTLVTag* element = findValue(current, tag, size);
+        if (element == nullptr)
+            return static_cast<int>(ECRC_NODATA);
+        unsigned number = 0;
+        if (element->getValue(number) != TLVC_OK)
+            return static_cast<int>(ECRC_MSGCORRUPTED);
+        value = number;
+        return static_cast<int>(ECRC_OK);
+    });
 }
 
 int CVELAECRClient::getByteValue(unsigned char& value, int tag) {

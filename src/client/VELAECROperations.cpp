@@ -51,10 +51,10 @@ int CVELAECRClient::Purchase(unsigned int amount, unsigned int addAmount, unsign
         CTrace::Write("CVELAECRClient::Purchase | !IsOpenedAndInited(rc)");
         return ret(ECRC_PORTNOTOPENED);
     }
-    return startIfIdle(EThreadTask_Purchase, [&] {
-        m_transactData.m_amount = amount;
-        m_transactData.m_addAmount = addAmount;
-        m_transactData.m_merchIdx = merchIdx;
+    return startIfIdle(EThreadTask_Purchase, [&](CTransactData& data) {
+        data.m_amount = amount;
+        data.m_addAmount = addAmount;
+        data.m_merchIdx = merchIdx;
     });
 }
 
@@ -67,11 +67,11 @@ int CVELAECRClient::Refund(unsigned int amount, unsigned int addAmount, unsigned
     logNumber("AddAmount: ", addAmount);
     logNumber("MerchIdx: ", merchIdx);
     logText("RRN: ", rrn);
-    return startOperation(EThreadTask_Refund, [&] {
-        m_transactData.m_amount = amount;
-        m_transactData.m_addAmount = addAmount;
-        m_transactData.m_merchIdx = merchIdx;
-        storeRrn(m_transactData.m_rrn, rrn);
+    return startOperation(EThreadTask_Refund, [&](CTransactData& data) {
+        data.m_amount = amount;
+        data.m_addAmount = addAmount;
+        data.m_merchIdx = merchIdx;
+        storeRrn(data.m_rrn, rrn);
     });
 }
 
@@ -79,9 +79,9 @@ int CVELAECRClient::Void(unsigned int invoiceNum, unsigned char merchIdx) {
     VELALogger::WriteShort("call Void()");
     logNumber("InvoceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
-    return startOperation(EThreadTask_Void, [&] {
-        m_transactData.m_invoiceNum = invoiceNum;
-        m_transactData.m_merchIdx = merchIdx;
+    return startOperation(EThreadTask_Void, [&](CTransactData& data) {
+        data.m_invoiceNum = invoiceNum;
+        data.m_merchIdx = merchIdx;
     });
 }
 
@@ -90,7 +90,7 @@ int CVELAECRClient::startWithMerchant(const char* callLine, EThreadTask task,
                                       unsigned char merchIdx) {
     VELALogger::WriteShort(callLine);
     logNumber("MerchIdx: ", merchIdx);
-    return startOperation(task, [&] { m_transactData.m_merchIdx = merchIdx; });
+    return startOperation(task, [&](CTransactData& data) { data.m_merchIdx = merchIdx; });
 }
 
 int CVELAECRClient::Settlement(unsigned char merchIdx) {
@@ -109,10 +109,10 @@ int CVELAECRClient::PurchaseService(unsigned char merchIdx, unsigned int amount,
     logNumber("MerchIdx: ", merchIdx);
     logNumber("Amount: ", amount);
     logText("ServicePararms: ", serviceParams);
-    return startOperation(EThreadTask_PurchaseService, [&] {
-        m_transactData.m_merchIdx = merchIdx;
-        m_transactData.m_amount = amount;
-        m_transactData.m_serviceParams = serviceParams;
+    return startOperation(EThreadTask_PurchaseService, [&](CTransactData& data) {
+        data.m_merchIdx = merchIdx;
+        data.m_amount = amount;
+        data.m_serviceParams = serviceParams;
     });
 }
 
@@ -123,11 +123,11 @@ int CVELAECRClient::IdentifyCard(unsigned char merchIdx, char* currCode, unsigne
     logNumber("MerchIdx: ", merchIdx);
     logText("CurrCode: ", currCode);
     logNumber("AccNumber: ", accNumber);
-    return startOperation(EThreadTask_IdentifyCard, [&] {
-        m_transactData.m_merchIdx = merchIdx;
-        m_transactData.m_identifyCard = 1;
-        storeCurrency(m_transactData.m_currCode, currCode);
-        m_transactData.m_accNumber = accNumber;
+    return startOperation(EThreadTask_IdentifyCard, [&](CTransactData& data) {
+        data.m_merchIdx = merchIdx;
+        data.m_identifyCard = 1;
+        storeCurrency(data.m_currCode, currCode);
+        data.m_accNumber = accNumber;
     });
 }
 
@@ -140,16 +140,16 @@ int CVELAECRClient::GetTxnDataByOrder(unsigned int orderNum) {
     VELALogger::WriteShort("call GetTxnDataByOrder()");
     logNumber("OrderNum: ", orderNum);
     return startOperation(EThreadTask_GetTxnDataByOrder,
-                          [&] { m_transactData.m_orderNum = orderNum; });
+                          [&](CTransactData& data) { data.m_orderNum = orderNum; });
 }
 
 int CVELAECRClient::GetTxnDataByInv(unsigned int invoiceNum, unsigned char merchIdx) {
     VELALogger::WriteShort("call GetTxnDataByInv()");
     logNumber("InvoiceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
-    return startOperation(EThreadTask_GetTxnDataByInv, [&] {
-        m_transactData.m_invoiceNum = invoiceNum;
-        m_transactData.m_merchIdx = merchIdx;
+    return startOperation(EThreadTask_GetTxnDataByInv, [&](CTransactData& data) {
+        data.m_invoiceNum = invoiceNum;
+        data.m_merchIdx = merchIdx;
     });
 }
 
@@ -179,9 +179,9 @@ int CVELAECRClient::ReqReceiptByInv(unsigned int invoiceNum, unsigned char merch
     VELALogger::WriteShort("call ReqReceiptByInv()");
     logNumber("InvoiceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
-    return startOperation(EThreadTask_ReqReceiptByInv, [&] {
-        m_transactData.m_invoiceNum = invoiceNum;
-        m_transactData.m_merchIdx = merchIdx;
+    return startOperation(EThreadTask_ReqReceiptByInv, [&](CTransactData& data) {
+        data.m_invoiceNum = invoiceNum;
+        data.m_merchIdx = merchIdx;
     });
 }
 
@@ -189,13 +189,14 @@ int CVELAECRClient::SetControlMode(bool mode) {
     VELALogger::WriteShort("call SetControlMode()");
     logNumber("ctrlMode: ", mode ? 1 : 0);
     return startOperation(EThreadTask_SetControlMode,
-                          [&] { m_transactData.m_ctrlMode = mode ? 1 : 0; });
+                          [&](CTransactData& data) { data.m_ctrlMode = mode ? 1 : 0; });
 }
 
 int CVELAECRClient::ReadKey(unsigned char timeOut) {
     VELALogger::WriteShort("call ReadKey()");
     logNumber("TimeOut: ", timeOut);
-    return startOperation(EThreadTask_ReadKey, [&] { m_transactData.m_timeOut = timeOut; });
+    return startOperation(EThreadTask_ReadKey,
+                          [&](CTransactData& data) { data.m_timeOut = timeOut; });
 }
 
 // Sends the screen block built by SetLine. The next SetLine starts a new
@@ -206,18 +207,9 @@ int CVELAECRClient::DisplayText(unsigned char beep) {
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
         return ret(ECRC_PORTNOTOPENED);
-    code = ECRC_OK;
-    {
-        MutexLock lock(m_pMutex);
-        m_isNewScreen = true;
-        if (m_task == EThreadTask_Idle) {
-            startTask(EThreadTask_DisplayText);
-            m_transactData.m_beep = beep;
-        } else {
-            code = ECRC_TASKRUNNING;
-        }
-    }
-    return ret(code);
+    storeAnyTime([this](CTransactData&) { m_isNewScreen = true; });
+    return startIfIdle(EThreadTask_DisplayText,
+                       [beep](CTransactData& data) { data.m_beep = beep; });
 }
 
 int CVELAECRClient::SetLine(unsigned char row, unsigned char col, const char* text,
@@ -227,15 +219,15 @@ int CVELAECRClient::SetLine(unsigned char row, unsigned char col, const char* te
     logNumber("Col: ", col);
     logText("Text: ", text);
     logNumber("Invert: ", invert);
-    return storeIfIdle(
-        [&] { addScreenLine(m_transactData, m_isNewScreen, row, col, text, invert); });
+    return guardedStore(
+        [&](CTransactData& data) { addScreenLine(data, m_isNewScreen, row, col, text, invert); });
 }
 
 int CVELAECRClient::ExchangeStatuses(unsigned char ecrStatus) {
     VELALogger::WriteShort("call ExchangeStatuses()");
     logNumber("ECRStatus: ", ecrStatus);
     return startOperation(EThreadTask_ExchangeStatuses,
-                          [&] { m_transactData.m_ecrStatus = ecrStatus; });
+                          [&](CTransactData& data) { data.m_ecrStatus = ecrStatus; });
 }
 
 int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, const char* rrn,
@@ -245,11 +237,11 @@ int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, cons
     logNumber("Amount: ", amount);
     logText("RRN: ", rrn);
     logNumber("ulInvoiceNum: ", invoiceNum);
-    return startOperation(EThreadTask_Completion, [&] {
-        m_transactData.m_merchIdx = merchIdx;
-        m_transactData.m_amount = amount;
-        storeRrn(m_transactData.m_rrn, rrn);
-        m_transactData.m_invoiceNum = invoiceNum;
+    return startOperation(EThreadTask_Completion, [&](CTransactData& data) {
+        data.m_merchIdx = merchIdx;
+        data.m_amount = amount;
+        storeRrn(data.m_rrn, rrn);
+        data.m_invoiceNum = invoiceNum;
     });
 }
 
@@ -263,11 +255,11 @@ int CVELAECRClient::Balance(unsigned char merchIdx, const char* currCode, unsign
     logNumber("MerchIdx: ", merchIdx);
     logText("CurrCode: ", currCode);
     logNumber("AccNumber: ", accNumber);
-    return startOperation(EThreadTask_Balance, [&] {
-        m_transactData.m_identifyCard = 0;
-        storeCurrency(m_transactData.m_currCode, currCode);
-        m_transactData.m_merchIdx = merchIdx;
-        m_transactData.m_accNumber = accNumber;
+    return startOperation(EThreadTask_Balance, [&](CTransactData& data) {
+        data.m_identifyCard = 0;
+        storeCurrency(data.m_currCode, currCode);
+        data.m_merchIdx = merchIdx;
+        data.m_accNumber = accNumber;
     });
 }
 
@@ -280,11 +272,11 @@ int CVELAECRClient::startWithCurrency(const char* callLine, EThreadTask task,
     logNumber("Amount: ", amount);
     logText("CurrCode: ", currCode);
     logNumber("AccNumber: ", accNumber);
-    return startOperation(task, [&] {
-        storeCurrency(m_transactData.m_currCode, currCode);
-        m_transactData.m_merchIdx = merchIdx;
-        m_transactData.m_amount = amount;
-        m_transactData.m_accNumber = accNumber;
+    return startOperation(task, [&](CTransactData& data) {
+        storeCurrency(data.m_currCode, currCode);
+        data.m_merchIdx = merchIdx;
+        data.m_amount = amount;
+        data.m_accNumber = accNumber;
     });
 }
 
@@ -310,9 +302,9 @@ int CVELAECRClient::SelectApp(const char* appName, unsigned int appIdx) {
     VELALogger::WriteShort("call SelectApp()");
     logText("AppName: ", appName);
     logNumber("AppIdx: ", appIdx);
-    return startOperation(EThreadTask_SelectApp, [&] {
-        m_transactData.m_appName = appName;
-        m_transactData.m_appIdx = appIdx;
+    return startOperation(EThreadTask_SelectApp, [&](CTransactData& data) {
+        data.m_appName = appName;
+        data.m_appIdx = appIdx;
     });
 }
 
@@ -327,9 +319,9 @@ int CVELAECRClient::StartScenario(unsigned int scenarioID, const char* scenarioD
     VELALogger::WriteShort("call StartScenario()");
     logNumber("ScenarioID: ", scenarioID);
     logText("ScenarioData: ", scenarioData);
-    return startOperation(EThreadTask_StartScenario, [&] {
-        m_transactData.m_scenarioID = scenarioID;
-        m_transactData.m_scenarioData = scenarioData;
+    return startOperation(EThreadTask_StartScenario, [&](CTransactData& data) {
+        data.m_scenarioID = scenarioID;
+        data.m_scenarioData = scenarioData;
     });
 }
 
@@ -339,10 +331,8 @@ int CVELAECRClient::storeExtraData(std::string CTransactData::*member, const cha
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
         return ret(ECRC_PORTNOTOPENED);
-    {
-        MutexLock lock(m_pMutex);
-        m_transactData.*member = data != nullptr ? data : "";
-    }
+    storeAnyTime(
+        [&](CTransactData& parameters) { parameters.*member = data != nullptr ? data : ""; });
     return ret(ECRC_OK);
 }
 
@@ -366,8 +356,8 @@ int CVELAECRClient::SendFile(const char* path, unsigned char dataType, unsigned 
     logText("FullPath: ", path);
     logNumber("ECRDataType: ", dataType);
     logNumber("ECRCommand: ", command);
-    return startOperation(EThreadTask_SendFile, [&] {
-        m_transactData.m_fullPath = path;
+    return startOperation(EThreadTask_SendFile, [&](CTransactData& data) {
+        data.m_fullPath = path;
         m_ecrDataType = dataType;
         m_ecrCommand = command;
     });
@@ -377,7 +367,7 @@ int CVELAECRClient::SendFile(const char* path, unsigned char dataType, unsigned 
 int CVELAECRClient::SetScreen(unsigned int screenNumber) {
     VELALogger::WriteShort("call SetScreen() ");
     logNumber("ScreenNumber: ", screenNumber);
-    return storeIfIdle([&] { m_screenNumber = screenNumber; });
+    return guardedStore([&](CTransactData&) { m_screenNumber = screenNumber; });
 }
 
 // Asks a running purchase or scenario to correct its amounts. Needs no
@@ -386,10 +376,7 @@ int CVELAECRClient::CorrectTransaction(unsigned int amount, unsigned int addAmou
     VELALogger::WriteShort("call CorrectTransaction() ");
     logNumber("Amount: ", amount);
     logNumber("lAddAmount: ", addAmount);
-    MutexLock lock(m_pMutex);
-    m_transactData.m_amount = amount;
-    m_transactData.m_addAmount = addAmount;
-    m_isCorrectionRequested = true;
+    requestCorrection(amount, addAmount);
     return ECRC_OK;
 }
 

@@ -8,8 +8,6 @@
 #include <new>
 
 namespace {
-// The longest the idle worker waits before it looks at the task again.
-const std::chrono::milliseconds kIdleLook(250);
 // A silent terminal is given this long to echo the check-terminal byte.
 const std::chrono::seconds kCheckTermEcho(2);
 const unsigned char kCheckTermByte = 0x07;
@@ -106,14 +104,15 @@ void CECRClient::stopThread() {
     {
         MutexLock lock(m_pMutex);
         m_pThread = nullptr;
-        // A task the stopped worker never ran (a cancel set just before the
-        // close) must not reach the terminal of the next connection, nor make
-        // its initialisation find the worker busy.
+        // A task accepted but never run (or cut off without a result) ends
+        // here as failed, so that no caller waits for it for ever and it
+        // cannot reach the terminal of the next connection.
         if (!isIdleLike(m_task))
-            m_task = EThreadTask_Idle;
+            endTaskLocked(ECRC_DISCONNECTED);
+        else if (m_lastResult == 2)
+            m_lastResult = 0;
     }
     m_taskChanged.notify_all();
-    m_lastResult = 0;
 }
 
 bool CECRClient::hasWorker() {
@@ -125,6 +124,74 @@ void CECRClient::waitForTaskEnd(EThreadTask task) {
     MutexRef ref(m_pMutex);
     std::unique_lock<MutexRef> lock(ref);
     m_taskChanged.wait(lock, [this, task] { return m_task != task || m_pThread == nullptr; });
+}
+
+int CECRClient::startInitialisation() {
+    {
+        MutexLock lock(m_pMutex);
+        if (!isIdleLike(m_task))
+            return ECRC_TASKRUNNING;
+        m_task = EThreadTask_Init;
+        m_lastResult = 2;
+    }
+    m_taskChanged.notify_all();
+    return ECRC_OK;
+}
+
+void CECRClient::setLinkOpen(bool open) {
+    MutexLock lock(m_pMutex);
+    m_isLinkOpen = open;
+}
+
+int CECRClient::startCancel() {
+    MutexLock lock(m_pMutex);
+    if (!m_isLinkOpen)
+        return ret(ECRC_PORTNOTOPENED);
+    m_task = EThreadTask_Cancel;
+    m_lastResult = 2;
+    m_taskChanged.notify_all();
+    return ret(ECRC_OK);
+}
+
+void CECRClient::requestCorrection(std::uint32_t amount, std::uint32_t addAmount) {
+    MutexLock lock(m_pMutex);
+    m_transactData.m_amount = amount;
+    m_transactData.m_addAmount = addAmount;
+    m_isCorrectionRequested = true;
+}
+
+void CECRClient::requestCheckTerminal() {
+    MutexLock lock(m_pMutex);
+    m_isCheckTermRequested = true;
+}
+
+int CECRClient::linkReady() {
+    MutexLock lock(m_pMutex);
+    // While the link is closed a connection call may be replacing the
+    // transport: it is not touched.
+    if (!m_isLinkOpen)
+        return ECRPC_BADCOMM;
+    int code = m_proto.isOpened();
+    if (code != 0)
+        return code;
+    if (!m_isInited)
+        return ECRC_NOTINITED;
+    // A running task keeps its 2: a call refused with 7 must not make it look
+    // finished to a caller polling the last result.
+    if (m_lastResult != 2)
+        m_lastResult = 0;
+    return ECRC_OK;
+}
+
+std::uint8_t CECRClient::readLastResult(std::uint32_t& taskResult) {
+    MutexLock lock(m_pMutex);
+    taskResult = m_taskResult;
+    return m_lastResult;
+}
+
+void CECRClient::clearCurrentMsg() {
+    MutexLock lock(m_pMutex);
+    m_currentMsg.clear();
 }
 
 EThreadTask CECRClient::getTask() {
@@ -143,24 +210,20 @@ int CECRClient::setTask(EThreadTask task) {
     return ECRC_OK;
 }
 
-int CECRClient::startTask(EThreadTask task) {
-    m_task = task;
-    m_lastResult = 2;
-    // The caller holds the mutex; the worker wakes once it is released.
-    m_taskChanged.notify_all();
-    return 0;
+void CECRClient::endTaskLocked(int result) {
+    m_taskResult = static_cast<std::uint32_t>(result);
+    m_task = EThreadTask_Idle;
+    ret(result);
+    m_isCorrectionRequested = false;
+    m_lastResult = result != 0 ? 1 : 0;
+    m_isCheckTermRequested = false;
+    m_isCheckTermSent = false;
 }
 
 int CECRClient::resetTask(int result) {
     {
         MutexLock lock(m_pMutex);
-        m_taskResult = static_cast<std::uint32_t>(result);
-        m_task = EThreadTask_Idle;
-        ret(result);
-        m_isCorrectionRequested = false;
-        m_lastResult = result != 0 ? 1 : 0;
-        m_isCheckTermRequested = false;
-        m_isCheckTermSent = false;
+        endTaskLocked(result);
     }
     m_taskChanged.notify_all();
     return 0;
@@ -184,7 +247,11 @@ int CECRClient::cancelLogic(EThreadTask task) {
     int rc = m_proto.sendAbort();
     {
         MutexLock lock(m_pMutex);
-        m_task = EThreadTask_Idle;
+        // A cancelled operation stays the running task until its answer
+        // ends it, so that no other operation starts meanwhile. A second
+        // cancel set since is left for the next pass.
+        if (m_task == EThreadTask_Cancel)
+            m_task = m_runningTask;
     }
     m_taskChanged.notify_all();
     return rc == 0 ? 0 : Communication::COMM_NOTCONNECTED;
@@ -243,7 +310,9 @@ int CECRClient::threadFunc() {
             m_task = EThreadTask_Idle;
     }
     m_taskChanged.notify_all();
-    for (;;) {
+    // A stop is looked at before each task: a task still pending then is
+    // ended by stopThread, not sent to a terminal that is being closed.
+    while (!m_isStopRequested) {
         EThreadTask task = getTask();
         if (task == EThreadTask_Exit) {
             resetTask(ECRC_OK);
@@ -256,9 +325,8 @@ int CECRClient::threadFunc() {
             resetTask(ECRC_DISCONNECTED);
         else
             runTask(task);
-        if (m_isStopRequested)
-            return 0;
     }
+    return 0;
 }
 
 void CECRClient::runInitialisation() {
@@ -279,42 +347,45 @@ void CECRClient::runInitialisation() {
 void CECRClient::idleWait(EThreadTask seen) {
     MutexRef ref(m_pMutex);
     std::unique_lock<MutexRef> lock(ref);
-    m_taskChanged.wait_for(lock, kIdleLook,
-                           [this, seen] { return m_task != seen || m_isStopRequested; });
+    m_taskChanged.wait(lock, [this, seen] { return m_task != seen || m_isStopRequested; });
+}
+
+int CECRClient::runOperation(EThreadTask task) {
+    switch (task) {
+    case EThreadTask_Ping:
+        return Ping();
+    case EThreadTask_Confirm:
+        return Confirm();
+    case EThreadTask_Purchase:
+        return Purchase();
+    case EThreadTask_StartScenario:
+        return StartScenario();
+    case EThreadTask_SendFile:
+        return SendFile();
+    case EThreadTask_ReqCurrReceipt:
+        return ReqCurrReceipt();
+    case EThreadTask_ReqDataFile:
+        return ReqDataFile();
+    default:
+        return runCatalogued(task);
+    }
 }
 
 void CECRClient::runTask(EThreadTask task) {
-    switch (task) {
-    case EThreadTask_Init:
+    if (task == EThreadTask_Init) {
         runInitialisation();
         return;
-    case EThreadTask_Ping:
-        resetTask(Ping());
-        return;
-    case EThreadTask_Confirm:
-        resetTask(Confirm());
-        return;
-    case EThreadTask_Purchase:
-        resetTask(Purchase());
-        return;
-    case EThreadTask_StartScenario:
-        resetTask(StartScenario());
-        return;
-    case EThreadTask_SendFile:
-        resetTask(SendFile());
-        return;
-    case EThreadTask_ReqCurrReceipt:
-        resetTask(ReqCurrReceipt());
-        return;
-    case EThreadTask_ReqDataFile:
-        resetTask(ReqDataFile());
-        return;
-    default:
-        break;
     }
-    int result = runCatalogued(task);
-    if (result < 0)
-        idleWait(task); // no operation has this value
-    else
-        resetTask(result);
+    bool isOperation = task == EThreadTask_Ping || task == EThreadTask_Confirm ||
+                       task == EThreadTask_Purchase || task == EThreadTask_StartScenario ||
+                       task == EThreadTask_SendFile || task == EThreadTask_ReqCurrReceipt ||
+                       task == EThreadTask_ReqDataFile || hasCatalogueEntry(task);
+    if (!isOperation) {
+        idleWait(task); // idle, or a value without an operation
+        return;
+    }
+    m_runningTask = task;
+    int result = runOperation(task);
+    m_runningTask = EThreadTask_Idle;
+    resetTask(result);
 }

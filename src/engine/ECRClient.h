@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace vela {
 class CFile;
@@ -28,16 +29,20 @@ enum VELA_DATA {
 // Message types that may end an operation.
 using MsgTypeSet = std::set<unsigned>;
 
+class EngineProbe;
+
 // The transaction engine: owns the link protocol with its transport, the
 // operation parameters, the current result message, the engine mutex and the
-// worker thread. A caller's thread sets a task under the mutex; the worker
-// runs it and ends it through resetTask, which records the result through the
-// virtual ret.
+// worker thread. A caller's thread sets a task through the seam below; the
+// worker runs it and ends it through resetTask, which records the result
+// through the virtual ret.
 //
-// The engine mutex is not recursive and no path takes it twice. ret runs with
-// it held (from resetTask) and without it (from the facade), so the
-// last-result fields are atomics that ret writes without locking. Nobody
-// holds the mutex while waiting for the terminal.
+// The mutex, the task, the parameter record and the current message are
+// private: every caller-side access goes through a member of the seam that
+// takes the mutex itself. The mutex is not recursive and no path takes it
+// twice. ret runs with it held (from the seam and from resetTask), so an
+// override must not take it; the last-result fields are atomics because ret
+// also runs without it.
 //
 // Every change of the task, of the worker's start and of a stop request is
 // announced on m_taskChanged, so the idle worker and the callers waiting for
@@ -54,24 +59,55 @@ public:
     // a failed last result).
     virtual int ret(int code);
 
+    // ---- The seam between the facade and the engine ----
+    //
+    // Starts task when the link is open and the worker idle, with store
+    // writing the task's parameters (store(CTransactData&)); otherwise 5
+    // (link closed) or 7 (another task runs) and nothing is stored. The code
+    // is recorded through ret in the same critical section, so it can never
+    // overwrite the result of a task that ends at once.
+    template <typename Store> int startIfIdle(EThreadTask task, Store store);
+    // Stores parameters under the same rules, without starting a task.
+    template <typename Store> int storeIfIdle(Store store);
+    // Stores parameters that may change while a task runs (extras,
+    // corrections); the caller records its own result.
+    template <typename Store> void storeAnyTime(Store store);
+    // Reads the current result message: read(CTLVMessage&), which must not
+    // change it.
+    template <typename Read>
+    auto readCurrent(Read read) -> decltype(read(std::declval<CTLVMessage&>()));
+    // Sets the cancel task whatever runs; 5 when the link is closed. Recorded
+    // through ret under the lock.
+    int startCancel();
+    // Asks the running purchase or scenario to send a correction.
+    void requestCorrection(std::uint32_t amount, std::uint32_t addAmount);
+    // Asks the running exchange to send a check-terminal byte.
+    void requestCheckTerminal();
+    // 0 when the link is open and initialised (and marks a finished last
+    // result as 0); otherwise the transport's code, or 6 when not initialised.
+    int linkReady();
+    // The last result and, through taskResult, the code of the last task.
+    std::uint8_t readLastResult(std::uint32_t& taskResult);
+    void clearCurrentMsg();
+
     // Starts the worker unless one exists, and returns once it runs with its
     // task set. 0, or 6 (ECRC_NOTINITED) when the thread cannot be created.
     int startThread();
-    // Asks the worker to end, joins and deletes it; the last result reads 0.
+    // Asks the worker to end, joins and deletes it. A task it did not finish
+    // ends with 11 (last result 1); otherwise the last result reads 0.
     void stopThread();
 
     EThreadTask getTask();
     // Sets task when the worker is idle (0 or 1): 0; otherwise 7, unchanged.
     int setTask(EThreadTask task);
-    // Sets task and marks the last result running. The caller holds the mutex.
-    int startTask(EThreadTask task);
     // Ends the current task with result: back to idle, the result recorded
     // through ret, the last result 0 or 1, the request flags cleared.
     int resetTask(int result);
     // Synchronous cancel: sets the cancel task and waits until the worker is
     // idle again.
     int cancelTask();
-    // With task the cancel task: sends the abort byte and makes the task idle;
+    // With task the cancel task: sends the abort byte; the running operation
+    // (if any) stays the task until its answer, else the task becomes idle.
     // 0 when the byte went out, 105 when not. Any other task: 1, nothing done.
     int cancelLogic(EThreadTask task);
     int initLogic();
@@ -110,59 +146,109 @@ protected:
     bool hasWorker();
     // Blocks until the worker has ended the task (or no worker runs).
     void waitForTaskEnd(EThreadTask task);
+    // Starts the initialisation task when the worker is idle: 0, else 7.
+    // Needs no open link: the link opens once the initialisation succeeded.
+    int startInitialisation();
+    // Opens or closes the link for the seam. Closed, no task can start, and
+    // no caller's thread touches the transport, so it may be replaced.
+    void setLinkOpen(bool open);
 
     CECRProto m_proto;
     std::atomic<std::uint8_t> m_lastResult{0}; // 0 succeeded, 1 failed, 2 running
     std::atomic<std::uint32_t> m_errorKind{0}; // 0..4, see ret
     std::atomic<std::uint32_t> m_errorCode{0}; // selects the error description
-    std::uint8_t m_commType = 0;               // 0 serial line, 1 TCP
-    std::uint8_t m_errorLang = 0;              // 0 English, 1 Ukrainian, 2 Russian
-    bool m_isInited = false;
-    CTransactData m_transactData;
+    std::atomic<std::uint8_t> m_commType{0};   // 0 serial line, 1 TCP
+    std::atomic<std::uint8_t> m_errorLang{0};  // 0 English, 1 Ukrainian, 2 Russian
+    // Written by the facade only inside a store of the seam (under the mutex).
     std::uint8_t m_ecrDataType = 0; // data type of a file to send; 2 bitmap
     std::uint8_t m_ecrCommand = 0;  // command sent with a file
     std::uint32_t m_screenNumber = 0;
-    // Bitmap geometry sent with the first block: width, then height.
-    std::uint32_t m_imageParams[2] = {0, 0};
-    Thread* m_pThread = nullptr; // the worker; null while none runs
+    std::atomic<std::uint32_t> m_taskResult{0};
+
+private:
+    friend class EngineProbe;
+
+    // Ends the current task with result; the caller holds the mutex.
+    void endTaskLocked(int result);
+
     Mutex* m_pMutex;
+    EThreadTask m_task = EThreadTask_None;
+    CTransactData m_transactData;
+    CTLVMessage m_currentMsg;
+    std::condition_variable_any m_taskChanged;
+    bool m_isLinkOpen = false; // see setLinkOpen
+    bool m_isInited = false;
+    Thread* m_pThread = nullptr; // the worker; null while none runs
     bool m_isThreadStarted = false;
     std::atomic<bool> m_isStopRequested{false};
     bool m_isCorrectionRequested = false;
     bool m_isCheckTermRequested = false;
-    EThreadTask m_task = EThreadTask_None;
-    std::atomic<std::uint32_t> m_taskResult{0};
-    CTLVMessage m_currentMsg;
+    // Bitmap geometry sent with the first block: width, then height.
+    std::uint32_t m_imageParams[2] = {0, 0};
+
+    // Worker-only state.
+    // The operation the worker runs; idle between operations. A sent abort
+    // gives the task back to it, so that it stays the running task.
+    EThreadTask m_runningTask = EThreadTask_Idle;
     // When the last check-terminal byte went out or the last status message
     // or answer came in. A monotonic clock: the 2-second echo watch must not
     // follow changes of the wall clock nor lose a second to rounding.
     std::chrono::steady_clock::time_point m_lastRecvTime{};
     bool m_isCheckTermSent = false;
-    std::condition_variable_any m_taskChanged;
 
-private:
     // The pass of the worker loop for a task other than exit and cancel.
     void runTask(EThreadTask task);
-    // The idle wait: until the task changes, a stop is asked, or 250 ms.
+    int runOperation(EThreadTask task);
+    // The idle wait: until the task changes or a stop is asked.
     void idleWait(EThreadTask seen);
     void runInitialisation();
     // The operations whose request the catalogue describes (ECRRequests.cpp).
     int runCatalogued(EThreadTask task);
+    static bool hasCatalogueEntry(EThreadTask task);
 
-    // Exchange building blocks (ECRExchange.cpp). Results of the helpers
-    // that are not result codes are negative.
-    static constexpr int kAnswered = -1;    // the final answer is in hand
-    static constexpr int kKeepWaiting = -2; // the exchange goes on
-    static constexpr int kNoOperation = -3; // the task value has no operation
-    enum class LoopKind { Generic, Purchase, FileSend };
+    // ---- The receive loop (ECRExchange.cpp) ----
+    // What the loop does next.
+    enum class Steer {
+        KeepWaiting, // receive again
+        Answered,    // the final answer is in the message, to be judged
+        Ended,       // the exchange ends with the outcome's code
+    };
+    struct Outcome {
+        Steer steer;
+        int code; // the result code when Ended
+    };
+    // How a stop request ends an exchange.
+    enum class StopRule {
+        OnWait,        // at a receive time-out or status message: 9
+        BeforeReceive, // before the next receive: 11 (the operation was cut off)
+    };
+    // The constant rules of one kind of exchange.
+    struct ExchangePolicy {
+        bool servesCheckTerminal; // sends a requested check-terminal byte
+        bool servesCorrections;   // sends a requested correction
+        bool stampsAnswer;        // a received answer postpones the echo watch
+        StopRule stop;
+        bool abortEnds;     // a sent abort ends the exchange with 1
+        bool assemblesFile; // answers are file parts, judged in the loop
+        bool tracesFailure; // receive failures get the purchase's trace line
+    };
+    static const ExchangePolicy kGenericExchange;
+    static const ExchangePolicy kPurchaseExchange;
+    static const ExchangePolicy kFileSendExchange;
+    static const ExchangePolicy kFileFetchExchange;
+
     int sendRequest(CTLVMessage& msg);
-    // Receives until the final answer is in msg (kAnswered) or the exchange
-    // ends with a result code.
-    int awaitAnswer(CTLVMessage& msg, LoopKind kind);
-    // The reaction to a receive time-out: kKeepWaiting or a result code.
-    int onReceiveTimeout(bool stopEndsWait);
+    // Receives until the final answer is in msg (Answered) or the exchange
+    // ends with a code (Ended).
+    Outcome awaitAnswer(CTLVMessage& msg, const ExchangePolicy& policy);
+    Outcome beforeReceive(CTLVMessage& msg, const ExchangePolicy& policy);
+    Outcome afterReceive(int rc, CTLVMessage& msg, const ExchangePolicy& policy, bool& watchEcho);
+    // A pending cancel: the abort goes out, and the policy says what then.
+    Outcome serveCancel(const ExchangePolicy& policy);
+    // A pass without an answer: stop and exit requests.
+    Outcome onQuietPass(const ExchangePolicy& policy, int stopCode);
+    Outcome judgeFilePart(CTLVMessage& msg, const ExchangePolicy& policy);
     void keepStatus(CTLVMessage& msg);
-    void clearCurrentMsg();
     int runPurchaseLoop(CTLVMessage& msg, const MsgTypeSet& types);
     // A copy of the operation parameters taken under the mutex: the facade
     // may write some of them (corrections, extras) while a request is built.
@@ -171,8 +257,41 @@ private:
     // File transfer steps (ECRFileTransfer.cpp).
     int readBitmapGeometry(const std::string& path);
     int sendFileBlocks(vela::CFile& file, std::uint8_t dataType, std::uint8_t command);
-    int awaitFileFetch(CTLVMessage& msg);
 };
+
+template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store store) {
+    MutexLock lock(m_pMutex);
+    if (!m_isLinkOpen)
+        return ret(ECRC_PORTNOTOPENED);
+    if (m_task != EThreadTask_Idle)
+        return ret(ECRC_TASKRUNNING);
+    store(m_transactData);
+    m_task = task;
+    m_lastResult = 2;
+    m_taskChanged.notify_all(); // the worker wakes once the lock is released
+    return ret(ECRC_OK);
+}
+
+template <typename Store> int CECRClient::storeIfIdle(Store store) {
+    MutexLock lock(m_pMutex);
+    if (!m_isLinkOpen)
+        return ret(ECRC_PORTNOTOPENED);
+    if (m_task != EThreadTask_Idle)
+        return ret(ECRC_TASKRUNNING);
+    store(m_transactData);
+    return ret(ECRC_OK);
+}
+
+template <typename Store> void CECRClient::storeAnyTime(Store store) {
+    MutexLock lock(m_pMutex);
+    store(m_transactData);
+}
+
+template <typename Read>
+auto CECRClient::readCurrent(Read read) -> decltype(read(std::declval<CTLVMessage&>())) {
+    MutexLock lock(m_pMutex);
+    return read(m_currentMsg);
+}
 
 // Adds the purchase request to msg and sends it: 0, or 13 when the send fails.
 int SendPurchase(CTLVMessage& msg, CECRProto& proto, CTransactData& data, unsigned unused);

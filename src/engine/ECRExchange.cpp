@@ -13,10 +13,28 @@ namespace {
 const unsigned kAckWaitMs = 6000;
 } // namespace
 
-void CECRClient::clearCurrentMsg() {
-    MutexLock lock(m_pMutex);
-    m_currentMsg.clear();
-}
+// The rules of each kind of exchange. A file send serves no check-terminal
+// request (its blocks go out back to back); a cancelled fetch ends at once
+// (the parts in hand are no file); only the purchase loop serves corrections
+// and stops before it receives again.
+// clang-format off
+//                                   check-term corrections stamps  stop                     abort-ends file-parts traces
+const CECRClient::ExchangePolicy CECRClient::kGenericExchange =
+                                    {true,      false,      false,  StopRule::OnWait,        false,     false,     false};
+const CECRClient::ExchangePolicy CECRClient::kPurchaseExchange =
+                                    {true,      true,       true,   StopRule::BeforeReceive, false,     false,     true};
+const CECRClient::ExchangePolicy CECRClient::kFileSendExchange =
+                                    {false,     false,      false,  StopRule::OnWait,        false,     false,     false};
+const CECRClient::ExchangePolicy CECRClient::kFileFetchExchange =
+                                    {true,      false,      true,   StopRule::OnWait,        true,      true,      false};
+// clang-format on
+
+namespace {
+// Stop results: a generic wait reports the broken exchange, a purchase cut
+// off before its answer reports the lost connection (a failure, never 0).
+const int kStopOnWait = ECRC_MSGCORRUPTED;
+const int kStopBeforeReceive = ECRC_DISCONNECTED;
+} // namespace
 
 CTransactData CECRClient::takeParameters() {
     MutexLock lock(m_pMutex);
@@ -37,62 +55,103 @@ void CECRClient::keepStatus(CTLVMessage& msg) {
     m_currentMsg.copy(msg);
 }
 
-int CECRClient::onReceiveTimeout(bool stopEndsWait) {
-    if (stopEndsWait && m_isStopRequested)
-        return ECRC_MSGCORRUPTED;
+CECRClient::Outcome CECRClient::serveCancel(const ExchangePolicy& policy) {
     EThreadTask task = getTask();
-    if (task == EThreadTask_Exit)
-        return ECRC_ERROR;
-    // A sent abort does not end the wait: the terminal's answer to it does.
+    if (task != EThreadTask_Cancel)
+        return {Steer::KeepWaiting, 0};
+    // A sent abort does not end the wait unless the policy says so: the
+    // terminal's answer to it does.
     if (cancelLogic(task) == Communication::COMM_NOTCONNECTED)
-        return ECRC_DISCONNECTED;
-    return kKeepWaiting;
+        return {Steer::Ended, ECRC_DISCONNECTED};
+    if (policy.abortEnds)
+        return {Steer::Ended, ECRC_ERROR};
+    return {Steer::KeepWaiting, 0};
 }
 
-int CECRClient::awaitAnswer(CTLVMessage& msg, LoopKind kind) {
+CECRClient::Outcome CECRClient::onQuietPass(const ExchangePolicy& policy, int stopCode) {
+    if (policy.stop == StopRule::OnWait && m_isStopRequested)
+        return {Steer::Ended, stopCode};
+    if (getTask() == EThreadTask_Exit) {
+        if (policy.tracesFailure)
+            CTrace::Write("CECRClient::Purchase | ((task == EThreadTask_Exit)");
+        return {Steer::Ended, ECRC_ERROR};
+    }
+    return {Steer::KeepWaiting, 0};
+}
+
+CECRClient::Outcome CECRClient::beforeReceive(CTLVMessage& msg, const ExchangePolicy& policy) {
+    if (policy.servesCheckTerminal)
+        TrnDuringProcess(); // a byte that cannot be sent arms no watch
+    if (policy.servesCorrections) {
+        int corrected = correctTransaction(msg);
+        if (corrected != 0)
+            return {Steer::Ended, corrected};
+    }
+    if (policy.stop == StopRule::BeforeReceive && m_isStopRequested)
+        return {Steer::Ended, kStopBeforeReceive};
+    // Looked at on every pass, so that a terminal sending status messages
+    // without pause cannot hold the abort back.
+    return serveCancel(policy);
+}
+
+CECRClient::Outcome CECRClient::judgeFilePart(CTLVMessage& msg, const ExchangePolicy& policy) {
+    unsigned type = 0;
+    if (msg.getTagNumValue(ETag_MsgType, type) != TLVC_OK || type != EMsgType_FileResponse)
+        return onQuietPass(policy, ECRC_ERROR); // not a part of the file
+    {
+        MutexLock lock(m_pMutex);
+        m_currentMsg.copy(msg);
+    }
+    if (msg.isFileBufferEnd())
+        return {Steer::Ended, CheckResult(msg) != 0 ? ECRC_ERROR : ECRC_OK};
+    // The terminal ends the fetch early with the part in hand.
+    if (isAddResultError(msg))
+        return {Steer::Ended, ECRC_OK};
+    return {Steer::KeepWaiting, 0};
+}
+
+CECRClient::Outcome CECRClient::afterReceive(int rc, CTLVMessage& msg, const ExchangePolicy& policy,
+                                             bool& watchEcho) {
+    switch (rc) {
+    case ECRPC_OK:
+        if (policy.stampsAnswer)
+            m_lastRecvTime = std::chrono::steady_clock::now();
+        if (policy.assemblesFile)
+            return judgeFilePart(msg, policy);
+        return {Steer::Answered, 0};
+    case ECRPC_STATUSMSG:
+        keepStatus(msg);
+        // A terminal that never pauses must not keep a stop waiting.
+        if (policy.stop == StopRule::OnWait && m_isStopRequested)
+            return {Steer::Ended, kStopOnWait};
+        return {Steer::KeepWaiting, 0};
+    case ECRPC_CHECKTERMINAL:
+        m_isCheckTermSent = false;
+        watchEcho = false;
+        return {Steer::KeepWaiting, 0};
+    case ECRPC_RECVTIMEOUT:
+        return onQuietPass(policy, kStopOnWait);
+    case Communication::COMM_NOTCONNECTED:
+        return {Steer::Ended, ECRC_DISCONNECTED};
+    default:
+        if (policy.tracesFailure)
+            CTrace::Write("CECRClient::Purchase | (rc != ECRPC_RECVTIMEOUT)" + ToString(rc));
+        return {Steer::Ended, ECRC_MSGCORRUPTED};
+    }
+}
+
+CECRClient::Outcome CECRClient::awaitAnswer(CTLVMessage& msg, const ExchangePolicy& policy) {
     bool watchEcho = true;
     for (;;) {
         if (watchEcho && m_isCheckTermSent && IsPingExpired())
-            return ECRC_TERMNOANSWER;
+            return {Steer::Ended, ECRC_TERMNOANSWER};
         watchEcho = true;
-        if (kind != LoopKind::FileSend)
-            TrnDuringProcess(); // a byte that cannot be sent arms no watch
-        if (kind == LoopKind::Purchase) {
-            int corrected = correctTransaction(msg);
-            if (corrected != 0)
-                return corrected;
-            if (m_isStopRequested)
-                return kAnswered; // judged on the message in hand: no answer
-        }
-        int rc = m_proto.recvMessage(msg);
-        switch (rc) {
-        case ECRPC_OK:
-            if (kind == LoopKind::Purchase)
-                m_lastRecvTime = std::chrono::steady_clock::now();
-            return kAnswered;
-        case ECRPC_STATUSMSG:
-            keepStatus(msg);
-            // A terminal that never pauses must not keep a stop waiting.
-            if (kind != LoopKind::Purchase && m_isStopRequested)
-                return ECRC_MSGCORRUPTED;
-            break;
-        case ECRPC_CHECKTERMINAL:
-            m_isCheckTermSent = false;
-            watchEcho = false;
-            break;
-        case ECRPC_RECVTIMEOUT: {
-            int next = onReceiveTimeout(kind != LoopKind::Purchase);
-            if (next != kKeepWaiting)
-                return next;
-            break;
-        }
-        case Communication::COMM_NOTCONNECTED:
-            return ECRC_DISCONNECTED;
-        default:
-            if (kind == LoopKind::Purchase)
-                CTrace::Write("CECRClient::Purchase | (rc != ECRPC_RECVTIMEOUT)" + ToString(rc));
-            return ECRC_MSGCORRUPTED;
-        }
+        Outcome next = beforeReceive(msg, policy);
+        if (next.steer != Steer::KeepWaiting)
+            return next;
+        next = afterReceive(m_proto.recvMessage(msg), msg, policy, watchEcho);
+        if (next.steer != Steer::KeepWaiting)
+            return next;
     }
 }
 
@@ -100,8 +159,8 @@ int CECRClient::Run(CTLVMessage& msg) {
     int sent = sendRequest(msg);
     if (sent != ECRC_OK)
         return sent;
-    int answer = awaitAnswer(msg, LoopKind::Generic);
-    return answer == kAnswered ? ECRC_OK : answer;
+    Outcome answer = awaitAnswer(msg, kGenericExchange);
+    return answer.steer == Steer::Answered ? ECRC_OK : answer.code;
 }
 
 int CECRClient::ProcessFinish(const MsgTypeSet& types, CTLVMessage& msg) {
@@ -153,9 +212,9 @@ int CECRClient::Confirm() {
     int sent = sendRequest(msg);
     if (sent != ECRC_OK)
         return sent;
-    int answer = awaitAnswer(msg, LoopKind::Generic);
-    if (answer != kAnswered)
-        return answer;
+    Outcome answer = awaitAnswer(msg, kGenericExchange);
+    if (answer.steer != Steer::Answered)
+        return answer.code;
     unsigned type = 0;
     if (msg.getTagNumValue(ETag_MsgType, type) != TLVC_OK || type != EMsgType_ConfirmResponse)
         return ECRC_ERROR;
@@ -201,9 +260,9 @@ int CECRClient::correctTransaction(CTLVMessage& msg) {
 }
 
 int CECRClient::runPurchaseLoop(CTLVMessage& msg, const MsgTypeSet& types) {
-    int answer = awaitAnswer(msg, LoopKind::Purchase);
-    if (answer != kAnswered)
-        return answer;
+    Outcome answer = awaitAnswer(msg, kPurchaseExchange);
+    if (answer.steer != Steer::Answered)
+        return answer.code;
     return ProcessFinish(types, msg);
 }
 

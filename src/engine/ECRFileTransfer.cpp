@@ -101,9 +101,9 @@ int CECRClient::SendFile() {
     if (result != ECRC_OK)
         return result;
     CTLVMessage msg;
-    int answer = awaitAnswer(msg, LoopKind::FileSend);
-    if (answer != kAnswered)
-        return answer;
+    Outcome answer = awaitAnswer(msg, kFileSendExchange);
+    if (answer.steer != Steer::Answered)
+        return answer.code;
     return ProcessFinish({EMsgType_SendFileResponse}, msg);
 }
 
@@ -124,58 +124,6 @@ int CECRClient::ReqFile(VELA_DATA kind) {
     int sent = sendRequest(msg);
     if (sent != ECRC_OK)
         return sent;
-    return awaitFileFetch(msg);
-}
-
-int CECRClient::awaitFileFetch(CTLVMessage& msg) {
-    bool watchEcho = true;
-    for (;;) {
-        if (watchEcho && m_isCheckTermSent && IsPingExpired())
-            return ECRC_TERMNOANSWER;
-        watchEcho = true;
-        TrnDuringProcess();
-        int rc = m_proto.recvMessage(msg);
-        if (rc == ECRPC_CHECKTERMINAL) {
-            m_isCheckTermSent = false;
-            watchEcho = false;
-            continue;
-        }
-        if (rc == ECRPC_OK) {
-            m_lastRecvTime = std::chrono::steady_clock::now();
-            unsigned type = 0;
-            if (msg.getTagNumValue(ETag_MsgType, type) == TLVC_OK &&
-                type == EMsgType_FileResponse) {
-                {
-                    MutexLock lock(m_pMutex);
-                    m_currentMsg.copy(msg);
-                }
-                if (msg.isFileBufferEnd())
-                    return CheckResult(msg) != 0 ? ECRC_ERROR : ECRC_OK;
-                // The terminal ends the fetch early with the part in hand.
-                if (isAddResultError(msg))
-                    return ECRC_OK;
-                continue;
-            }
-        }
-        if (rc == ECRPC_OK || rc == ECRPC_RECVTIMEOUT) {
-            if (m_isStopRequested)
-                return rc == ECRPC_OK ? ECRC_ERROR : ECRC_MSGCORRUPTED;
-            EThreadTask task = getTask();
-            if (task == EThreadTask_Exit)
-                return ECRC_ERROR;
-            int cancelled = cancelLogic(task);
-            if (cancelled == 0)
-                return ECRC_ERROR;
-            if (cancelled == Communication::COMM_NOTCONNECTED)
-                return ECRC_DISCONNECTED;
-            continue;
-        }
-        if (rc == ECRPC_STATUSMSG) {
-            keepStatus(msg);
-            if (m_isStopRequested)
-                return ECRC_MSGCORRUPTED;
-            continue;
-        }
-        return rc == Communication::COMM_NOTCONNECTED ? ECRC_DISCONNECTED : ECRC_MSGCORRUPTED;
-    }
+    // Every answer is judged in the loop: it ends only with a code.
+    return awaitAnswer(msg, kFileFetchExchange).code;
 }

@@ -251,10 +251,14 @@ const SOperation* findOperation(EThreadTask task) {
 
 } // namespace
 
+bool CECRClient::hasCatalogueEntry(EThreadTask task) {
+    return findOperation(task) != nullptr;
+}
+
 int CECRClient::runCatalogued(EThreadTask task) {
     const SOperation* operation = findOperation(task);
     if (operation == nullptr)
-        return kNoOperation;
+        return ECRC_UNKNOWN; // the worker runs only tasks that have an entry
     clearCurrentMsg();
     SRequestParams params;
     {

@@ -113,7 +113,7 @@ TEST(TextAccessors, ReadTheirTagWithTheSizeRules) {
         std::memset(buffer, 'x', sizeof buffer);
         EXPECT_EQ((client.*f.accessor)(buffer, 10), 0) << f.name;
         EXPECT_EQ(std::string(buffer, 11), std::string("ABC123\0\0\0\0x", 11)) << f.name;
-        EXPECT_EQ(client.m_errorKind, f.recorded ? 0u : 4u) << f.name;
+        EXPECT_EQ(client.probe.m_errorKind, f.recorded ? 0u : 4u) << f.name;
 
         std::memset(buffer, 'x', sizeof buffer); // exactly the capacity: no terminator
         EXPECT_EQ((client.*f.accessor)(buffer, 6), 0) << f.name;
@@ -126,7 +126,7 @@ TEST(TextAccessors, ReadTheirTagWithTheSizeRules) {
         client.setResult({{f.tag, ""}, {1, le(2)}});
         failWithOwnCode(client);
         EXPECT_EQ((client.*f.accessor)(buffer, 10), 8) << f.name;
-        EXPECT_EQ(client.m_errorCode, f.recorded ? 8u : 302u) << f.name;
+        EXPECT_EQ(client.probe.m_errorCode, f.recorded ? 8u : 302u) << f.name;
         client.setResult({});
         EXPECT_EQ((client.*f.accessor)(buffer, 10), 8) << f.name;
     }
@@ -140,7 +140,7 @@ TEST(NumberAccessors, ReadFourByteLittleEndianValuesOnly) {
         failWithOwnCode(client);
         EXPECT_EQ((client.*f.accessor)(value), 0) << f.name;
         EXPECT_EQ(value, 0x80000102u) << f.name;
-        EXPECT_EQ(client.m_errorKind, 0u) << f.name;
+        EXPECT_EQ(client.probe.m_errorKind, 0u) << f.name;
 
         for (const std::string& bad : {std::string("\x01\x02\x03", 3), std::string(5, '\x01')}) {
             client.setResult({{f.tag, bad}});
@@ -151,7 +151,7 @@ TEST(NumberAccessors, ReadFourByteLittleEndianValuesOnly) {
         client.setResult({});
         EXPECT_EQ((client.*f.accessor)(value), 8) << f.name;
         EXPECT_EQ(value, 7u) << f.name;
-        EXPECT_EQ(client.m_errorCode, 8u) << f.name;
+        EXPECT_EQ(client.probe.m_errorCode, 8u) << f.name;
     }
 }
 
@@ -163,7 +163,7 @@ TEST(ByteAccessors, KeepTheLowByteOfTheNumber) {
         failWithOwnCode(client);
         EXPECT_EQ((client.*f.accessor)(value), 0) << f.name;
         EXPECT_EQ(value, 2) << f.name;
-        EXPECT_EQ(client.m_errorKind, f.recorded ? 0u : 4u) << f.name;
+        EXPECT_EQ(client.probe.m_errorKind, f.recorded ? 0u : 4u) << f.name;
 
         client.setResult({{f.tag, "\x05"}});
         value = 7;
@@ -195,7 +195,7 @@ TEST(DateAccessors, PrintTheirNumbersWithTwoDigits) {
     EXPECT_EQ(client.get_DateTime(buffer, 11), 10);
     EXPECT_EQ(client.get_ExpDate(buffer, 3), 10);
     EXPECT_EQ(std::string(buffer, 16), std::string(16, 'x'));
-    EXPECT_EQ(client.m_errorKind, 3u);
+    EXPECT_EQ(client.probe.m_errorKind, 3u);
     EXPECT_EQ(client.get_ExpDate(buffer, 16), 0);
     EXPECT_STREQ(buffer, "1207");
 
@@ -203,7 +203,7 @@ TEST(DateAccessors, PrintTheirNumbersWithTwoDigits) {
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(client.get_DateTime(buffer, 16), 8);
     EXPECT_EQ(std::string(buffer, 16), std::string(16, 'x'));
-    EXPECT_EQ(client.m_errorCode, 8u);
+    EXPECT_EQ(client.probe.m_errorCode, 8u);
 }
 
 TEST(ResponseCode, ConfirmationAnswersReportTheLastCode) {
@@ -220,7 +220,7 @@ TEST(ResponseCode, ConfirmationAnswersReportTheLastCode) {
     value = 9;
     EXPECT_EQ(client.get_ResponseCode(value), 8);
     EXPECT_EQ(value, 9u);
-    EXPECT_EQ(client.m_lastCode, 302u); // not recorded
+    EXPECT_EQ(client.probe.m_lastCode, 302u); // not recorded
 }
 
 TEST(DataFileBinary, ReturnsTheBytesAndTheirCount) {

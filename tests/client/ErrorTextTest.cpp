@@ -68,14 +68,14 @@ TEST(ErrorText, ConnectionFailuresGetTheFixedTextOfTheirKind) {
     };
     for (const FixedText& c : cases) {
         FacadeTestClient client;
-        client.m_commType = c.commType;
+        client.probe.m_commType = c.commType;
         ASSERT_EQ(client.SetErrorLang(c.language), 0);
         client.ret(c.failure);
         int code = -1;
         std::string expected = c.language == 0 ? c.utf8 : toCp1251(c.utf8);
         EXPECT_EQ(describe(client, &code), expected) << c.utf8;
         EXPECT_EQ(code, 0) << c.utf8;
-        EXPECT_EQ(client.m_lastCode, static_cast<unsigned>(c.failure)) << "not recorded";
+        EXPECT_EQ(client.probe.m_lastCode, static_cast<unsigned>(c.failure)) << "not recorded";
     }
 }
 
@@ -100,14 +100,14 @@ TEST(ErrorText, OwnNumberCodesAndSuccessUseTheTerminalTextOnly) {
     client.setResult({{14, le(0)}, {15, "APPROVED"}});
     EXPECT_EQ(describe(client, &code), "APPROVED");
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(client.m_lastCode, 302u);
+    EXPECT_EQ(client.probe.m_lastCode, 302u);
 }
 
 TEST(ErrorText, LanguageRulesAndSmallBuffers) {
     FacadeTestClient client;
     EXPECT_EQ(client.SetErrorLang(2), 0);
     EXPECT_EQ(client.SetErrorLang(3), 1);
-    EXPECT_EQ(client.m_errorLang, 2);
+    EXPECT_EQ(client.probe.m_errorLang, 2);
     client.ret(5);
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
@@ -130,7 +130,7 @@ TEST(ErrorText, SeveralThreadsAskInDifferentLanguages) {
     for (const FixedText& c : perThread) {
         threads.emplace_back([&c, &wrong] {
             FacadeTestClient client;
-            client.m_commType = c.commType;
+            client.probe.m_commType = c.commType;
             client.SetErrorLang(c.language);
             client.ret(c.failure);
             for (int i = 0; i < kRounds; ++i)

@@ -38,12 +38,12 @@ TEST(FacadeRet, RecordsKindNumberAndLastCode) {
     };
     for (const Case& c : cases) {
         FacadeTestClient client;
-        client.m_lastResult = 9;
+        client.probe.m_lastResult = 9;
         EXPECT_EQ(client.ret(c.code), c.code);
-        EXPECT_EQ(client.m_lastResult, c.lastResult) << c.code;
-        EXPECT_EQ(client.m_errorKind, c.kind) << c.code;
-        EXPECT_EQ(client.m_errorCode, c.number) << c.code;
-        EXPECT_EQ(client.m_lastCode, static_cast<unsigned>(c.code)) << c.code;
+        EXPECT_EQ(client.probe.m_lastResult, c.lastResult) << c.code;
+        EXPECT_EQ(client.probe.m_errorKind, c.kind) << c.code;
+        EXPECT_EQ(client.probe.m_errorCode, c.number) << c.code;
+        EXPECT_EQ(client.probe.m_lastCode, static_cast<unsigned>(c.code)) << c.code;
     }
 }
 
@@ -52,7 +52,7 @@ TEST(FacadeGuard, WithoutConnectionEveryOperationFailsWithFive) {
     EXPECT_EQ(client.Purchase(100, 0, 0), 5);
     EXPECT_EQ(lastResult(client), 1);
     EXPECT_EQ(errorKind(client), 2);
-    EXPECT_EQ(client.m_errorCode, 2u);
+    EXPECT_EQ(client.probe.m_errorCode, 2u);
     EXPECT_EQ(client.Confirm(), 5);
     EXPECT_EQ(client.Ping(), 5);
     EXPECT_EQ(client.Cancel(), 5);
@@ -87,7 +87,7 @@ TEST(FacadeTasks, StartRecordsRunningAndARefusalKeepsIt) {
     EXPECT_EQ(client.Purchase(1, 0, 0), 7);
     EXPECT_EQ(lastResult(client), 2);
     EXPECT_EQ(errorKind(client), 3);
-    EXPECT_EQ(client.m_lastCode, 7u);
+    EXPECT_EQ(client.probe.m_lastCode, 7u);
     EXPECT_EQ(client.getTask(), EThreadTask_Ping);
 
     client.resetTask(0);
@@ -114,9 +114,9 @@ TEST(FacadeTasks, FailedTaskCodeReachesLastCodeWhenPolled) {
     ASSERT_EQ(client.Ping(), 0);
     client.resetTask(302);
     client.UseMac(0, nullptr); // a later success clears the last code
-    EXPECT_EQ(client.m_lastCode, 0u);
+    EXPECT_EQ(client.probe.m_lastCode, 0u);
     EXPECT_EQ(lastResult(client), 1);
-    EXPECT_EQ(client.m_lastCode, 302u);
+    EXPECT_EQ(client.probe.m_lastCode, 302u);
 }
 
 TEST(FacadeConnection, InitialisationWithoutWorkerEndsInsteadOfWaiting) {

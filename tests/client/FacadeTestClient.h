@@ -2,6 +2,7 @@
 
 // The facade with its engine state opened up for tests, and a transport that
 // reports itself open, so that the guard can pass without a terminal.
+#include "EngineProbe.h"
 #include "client/VELAECRClient.h"
 #include "communication/ICommunication.h"
 
@@ -36,31 +37,19 @@ public:
 
 class FacadeTestClient : public CVELAECRClient {
 public:
-    using CECRClient::m_commType;
-    using CECRClient::m_ecrCommand;
-    using CECRClient::m_ecrDataType;
-    using CECRClient::m_errorCode;
-    using CECRClient::m_errorKind;
-    using CECRClient::m_errorLang;
-    using CECRClient::m_isCorrectionRequested;
-    using CECRClient::m_lastResult;
-    using CECRClient::m_screenNumber;
-    using CECRClient::m_taskResult;
-    using CECRClient::m_transactData;
-    using CVELAECRClient::m_isNewScreen;
-    using CVELAECRClient::m_lastCode;
+    FacadeProbe probe{*this};
 
     // Replaces the current result message, as the worker does when a message
     // arrives: each element is a tag and its value bytes as received (numbers
     // little-endian).
     void setResult(std::initializer_list<std::pair<unsigned, std::string>> elements) {
-        MutexLock lock(m_pMutex);
-        m_currentMsg.clear();
+        MutexLock lock(probe.mutex());
+        probe.m_currentMsg.clear();
         for (const auto& element : elements) {
             std::string value = element.second;
-            m_currentMsg.addTag(new CTLVTag(element.first,
-                                            reinterpret_cast<unsigned char*>(&value[0]),
-                                            static_cast<unsigned>(value.size())));
+            probe.m_currentMsg.addTag(new CTLVTag(element.first,
+                                                  reinterpret_cast<unsigned char*>(&value[0]),
+                                                  static_cast<unsigned>(value.size())));
         }
     }
 
@@ -71,9 +60,10 @@ public:
     void pretendConnected() {
         attachOpenTransport();
         {
-            MutexLock lock(m_pMutex);
-            m_isInited = true;
+            MutexLock lock(probe.mutex());
+            probe.m_isInited = true;
         }
         setTask(EThreadTask_Idle);
+        setLinkOpen(true);
     }
 };

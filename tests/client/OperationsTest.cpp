@@ -150,8 +150,8 @@ const std::vector<Operation>& operations() {
          EThreadTask_SendFile,
          [](const CTransactData& d, FacadeTestClient& client) {
              EXPECT_EQ(d.m_fullPath, "/tmp/f.bmp");
-             EXPECT_EQ(client.m_ecrDataType, 2);
-             EXPECT_EQ(client.m_ecrCommand, 3);
+             EXPECT_EQ(client.probe.m_ecrDataType, 2);
+             EXPECT_EQ(client.probe.m_ecrCommand, 3);
          }},
         {"CashAdvance", [](CVELAECRClient& c) { return c.CashAdvance(3, 1001, "840", 4); },
          EThreadTask_CashAdvance,
@@ -171,15 +171,16 @@ const std::vector<Operation>& operations() {
 
 // Nothing an operation stores has been written.
 void expectNothingStored(FacadeTestClient& client, const char* name) {
-    const CTransactData& d = client.m_transactData;
+    const CTransactData& d = client.probe.m_transactData;
     EXPECT_TRUE(d.m_amount == 0 && d.m_addAmount == 0 && d.m_merchIdx == 0 && d.m_rrn[0] == 0 &&
                 d.m_invoiceNum == 0 && d.m_orderNum == 0 && d.m_serviceParams.empty() &&
                 d.m_currCode[0] == 0 && d.m_accNumber == 0 && d.m_identifyCard == 0 &&
                 d.m_ctrlMode == 0 && d.m_timeOut == 0 && d.m_beep == 0 && d.m_displayLen == 0 &&
                 d.m_text.empty() && d.m_ecrStatus == 0 && d.m_appName.empty() && d.m_appIdx == 0 &&
                 d.m_scenarioID == 0 && d.m_scenarioData.empty() && d.m_extraPrintData.empty() &&
-                d.m_extraXmlData.empty() && d.m_fullPath.empty() && client.m_ecrDataType == 0 &&
-                client.m_ecrCommand == 0 && client.m_screenNumber == 0)
+                d.m_extraXmlData.empty() && d.m_fullPath.empty() &&
+                client.probe.m_ecrDataType == 0 && client.probe.m_ecrCommand == 0 &&
+                client.probe.m_screenNumber == 0)
         << name;
 }
 
@@ -198,7 +199,7 @@ TEST(Operations, EachStartsItsTaskAndStoresItsArguments) {
         EXPECT_EQ(client.getTask(), op.task) << op.name;
         EXPECT_EQ(lastResult(client), 2) << op.name;
         if (op.checkStored)
-            op.checkStored(client.m_transactData, client);
+            op.checkStored(client.probe.m_transactData, client);
     }
 }
 
@@ -233,7 +234,7 @@ TEST(Operations, NullTextsAreRefusedBeforeAnythingElse) {
         client.pretendConnected();
         EXPECT_EQ(call.second(client), 1) << call.first;
         EXPECT_EQ(client.getTask(), EThreadTask_Idle) << call.first;
-        EXPECT_EQ(client.m_lastCode, 1u) << call.first;
+        EXPECT_EQ(client.probe.m_lastCode, 1u) << call.first;
         expectNothingStored(client, call.first);
     }
 }
@@ -243,12 +244,12 @@ TEST(Operations, RrnAndCurrencyFieldsStayTerminated) {
     client.pretendConnected();
     std::string longRrn(1030, '7');
     ASSERT_EQ(client.Refund(1, 0, 0, &longRrn[0]), 0);
-    EXPECT_EQ(std::string(client.m_transactData.m_rrn), std::string(1023, '7'));
+    EXPECT_EQ(std::string(client.probe.m_transactData.m_rrn), std::string(1023, '7'));
     client.resetTask(0);
 
     ASSERT_EQ(client.Completion(1, 500, nullptr, 7), 0); // a null RRN is an empty one
-    EXPECT_EQ(std::string(client.m_transactData.m_rrn, 1024), std::string(1024, '\0'));
-    EXPECT_EQ(client.m_transactData.m_invoiceNum, 7u);
+    EXPECT_EQ(std::string(client.probe.m_transactData.m_rrn, 1024), std::string(1024, '\0'));
+    EXPECT_EQ(client.probe.m_transactData.m_invoiceNum, 7u);
     client.resetTask(0);
 
     const std::pair<const char*, std::string> currencies[] = {
@@ -260,13 +261,13 @@ TEST(Operations, RrnAndCurrencyFieldsStayTerminated) {
         ASSERT_EQ(client.Deposit(0, 1, "840", 0), 0);
         client.resetTask(0);
         ASSERT_EQ(client.Balance(0, currency.first, 0), 0);
-        EXPECT_EQ(std::string(client.m_transactData.m_currCode, 4), currency.second);
+        EXPECT_EQ(std::string(client.probe.m_transactData.m_currCode, 4), currency.second);
         client.resetTask(0);
     }
 }
 
 std::string block(FacadeTestClient& client) {
-    const CTransactData& d = client.m_transactData;
+    const CTransactData& d = client.probe.m_transactData;
     return std::string(reinterpret_cast<const char*>(d.m_displayBuf), d.m_displayLen);
 }
 
@@ -282,12 +283,12 @@ TEST(ScreenBlock, EntriesAreAddedWholeOrNotAtAll) {
     // out whole while the last-line members still take the arguments.
     std::string tooLong(226, 'x');
     EXPECT_EQ(client.SetLine(5, 6, tooLong.c_str(), 1), 0);
-    EXPECT_EQ(client.m_transactData.m_displayLen, 10);
-    EXPECT_EQ(client.m_transactData.m_text, tooLong);
-    EXPECT_EQ(client.m_transactData.m_row, 5);
+    EXPECT_EQ(client.probe.m_transactData.m_displayLen, 10);
+    EXPECT_EQ(client.probe.m_transactData.m_text, tooLong);
+    EXPECT_EQ(client.probe.m_transactData.m_row, 5);
     std::string fits(225, 'y');
     EXPECT_EQ(client.SetLine(7, 8, fits.c_str(), 0), 0);
-    EXPECT_EQ(client.m_transactData.m_displayLen, 239);
+    EXPECT_EQ(client.probe.m_transactData.m_displayLen, 239);
     EXPECT_EQ(block(client).substr(10), std::string("\x07\x08\x00\xE1", 4) + fits);
 
     // A text whose length does not fit the length byte never gets a header.
@@ -295,7 +296,7 @@ TEST(ScreenBlock, EntriesAreAddedWholeOrNotAtAll) {
     other.pretendConnected();
     std::string huge(300, 'z');
     EXPECT_EQ(other.SetLine(1, 1, huge.c_str(), 0), 0);
-    EXPECT_EQ(other.m_transactData.m_displayLen, 0);
+    EXPECT_EQ(other.probe.m_transactData.m_displayLen, 0);
 }
 
 TEST(ScreenBlock, EmptyLinesFillTheBlockTo236Bytes) {
@@ -303,9 +304,9 @@ TEST(ScreenBlock, EmptyLinesFillTheBlockTo236Bytes) {
     client.pretendConnected();
     for (int i = 1; i <= 61; ++i)
         ASSERT_EQ(client.SetLine(static_cast<unsigned char>(i), 0, nullptr, 0), 0) << i;
-    EXPECT_EQ(client.m_transactData.m_displayLen, 236);
-    EXPECT_EQ(client.m_transactData.m_displayBuf[232], 59); // the 59th entry is the last
-    EXPECT_EQ(client.m_transactData.m_row, 61);
+    EXPECT_EQ(client.probe.m_transactData.m_displayLen, 236);
+    EXPECT_EQ(client.probe.m_transactData.m_displayBuf[232], 59); // the 59th entry is the last
+    EXPECT_EQ(client.probe.m_transactData.m_row, 61);
 }
 
 TEST(ScreenBlock, DisplayTextStartsANewBlockEvenWhenRefused) {
@@ -316,7 +317,7 @@ TEST(ScreenBlock, DisplayTextStartsANewBlockEvenWhenRefused) {
     ASSERT_EQ(client.Ping(), 0);
     EXPECT_EQ(client.SetLine(2, 2, "two", 0), 7); // busy: nothing changes
     EXPECT_EQ(client.SetScreen(4), 7);
-    EXPECT_EQ(client.m_screenNumber, 3u);
+    EXPECT_EQ(client.probe.m_screenNumber, 3u);
     EXPECT_EQ(client.DisplayText(1), 7);
     client.resetTask(0);
     ASSERT_EQ(client.SetLine(2, 2, "two", 0), 0);
@@ -324,7 +325,7 @@ TEST(ScreenBlock, DisplayTextStartsANewBlockEvenWhenRefused) {
     // Without a connection the flag is not touched.
     ASSERT_EQ(client.CommClose(), 0);
     EXPECT_EQ(client.DisplayText(1), 5);
-    EXPECT_FALSE(client.m_isNewScreen);
+    EXPECT_FALSE(client.probe.m_isNewScreen);
 }
 
 TEST(StoredData, ExtraDataIsStoredWhileBusyAndNullClearsIt) {
@@ -334,24 +335,24 @@ TEST(StoredData, ExtraDataIsStoredWhileBusyAndNullClearsIt) {
     ASSERT_EQ(client.Purchase(100, 0, 0), 0);
     EXPECT_EQ(client.SetExtraPrintData("print"), 0);
     EXPECT_EQ(client.SetExtraXmlData("<xml/>"), 0);
-    EXPECT_EQ(client.m_transactData.m_extraPrintData, "print");
-    EXPECT_EQ(client.m_transactData.m_extraXmlData, "<xml/>");
+    EXPECT_EQ(client.probe.m_transactData.m_extraPrintData, "print");
+    EXPECT_EQ(client.probe.m_transactData.m_extraXmlData, "<xml/>");
     EXPECT_EQ(client.getTask(), EThreadTask_Purchase);
     EXPECT_EQ(client.SetExtraPrintData(nullptr), 0);
     EXPECT_EQ(client.SetExtraXmlData(nullptr), 0);
-    EXPECT_EQ(client.m_transactData.m_extraPrintData, "");
-    EXPECT_EQ(client.m_transactData.m_extraXmlData, "");
+    EXPECT_EQ(client.probe.m_transactData.m_extraPrintData, "");
+    EXPECT_EQ(client.probe.m_transactData.m_extraXmlData, "");
 }
 
 TEST(StoredData, CorrectionNeedsNoConnectionAndLeavesTheResultAlone) {
     FacadeTestClient client;
     client.ret(302);
     EXPECT_EQ(client.CorrectTransaction(1000, 5), 0);
-    EXPECT_TRUE(client.m_isCorrectionRequested);
-    EXPECT_EQ(client.m_transactData.m_amount, 1000u);
-    EXPECT_EQ(client.m_transactData.m_addAmount, 5u);
-    EXPECT_EQ(client.m_lastCode, 302u);
-    EXPECT_EQ(client.m_errorKind, 4u);
+    EXPECT_TRUE(client.probe.m_isCorrectionRequested);
+    EXPECT_EQ(client.probe.m_transactData.m_amount, 1000u);
+    EXPECT_EQ(client.probe.m_transactData.m_addAmount, 5u);
+    EXPECT_EQ(client.probe.m_lastCode, 302u);
+    EXPECT_EQ(client.probe.m_errorKind, 4u);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include "client/VELAECRClient.h"
 
+#include <algorithm>
+
 namespace enginetest {
 namespace {
 
@@ -109,14 +111,23 @@ TEST_F(Connection, CancelAndCloseWhileAnOperationWaits) {
     m_terminal.queueReply({Step::status(DefaultAnswers::statusMessage(1))});
     ASSERT_EQ(client.Ping(), 0);
     ASSERT_TRUE(m_terminal.waitForRequests(1, kWaitMs));
+    std::size_t sentBefore = m_terminal.received().size();
     EXPECT_EQ(client.Cancel(), 0);
+    // The abort goes out right after the status frame's acknowledgement,
+    // which the terminal may record after it.
     ASSERT_TRUE(eventually([&] {
         Bytes received = m_terminal.received();
-        return !received.empty() && received.back() == 0x04;
+        return received.size() > sentBefore &&
+               std::find(received.begin() + static_cast<std::ptrdiff_t>(sentBefore), received.end(),
+                         0x04) != received.end();
     }));
     EXPECT_EQ(lastResult(client), 2);
     EXPECT_EQ(client.CommClose(), 0); // ends the waiting exchange
-    EXPECT_EQ(lastResult(client), 0);
+    // The cut-off operation reads as failed, never as success.
+    EXPECT_EQ(lastResult(client), 1);
+    unsigned char kind = 0;
+    client.get_LastErrorCode(kind);
+    EXPECT_EQ(kind, 3);
     EXPECT_FALSE(client.workerRuns());
 }
 

@@ -86,7 +86,7 @@ TEST_F(Exchange, SilentTerminalEndsWithNoAnswerAfterTwoSeconds) {
 TEST_F(Exchange, CancelWhileIdleSendsOneAbort) {
     ASSERT_TRUE(m_engine.start(EThreadTask_Cancel));
     EXPECT_EQ(m_engine.waitResult(), 0);
-    EXPECT_EQ(m_engine.m_lastResult, 0u);
+    EXPECT_EQ(m_engine.probe.m_lastResult, 0u);
     EXPECT_EQ(m_engine.getTask(), EThreadTask_Idle);
     ASSERT_TRUE(m_terminal.waitForReceived(1, kWaitMs));
     EXPECT_EQ(m_terminal.received(), Bytes{0x04});
@@ -106,9 +106,11 @@ TEST_F(Exchange, CancelWhileWaitingAbortsAndWaitsForTheAnswer) {
                std::find(received.begin() + static_cast<std::ptrdiff_t>(sentBefore), received.end(),
                          0x04) != received.end();
     }));
-    ASSERT_TRUE(eventually([&] { return m_engine.getTask() == EThreadTask_Idle; }));
-    // The purchase is still running: only the terminal's answer ends it.
-    EXPECT_EQ(m_engine.m_lastResult, 2u);
+    // The purchase is still the running task: only the terminal's answer
+    // ends it, and another operation is refused meanwhile.
+    ASSERT_TRUE(eventually([&] { return m_engine.getTask() == EThreadTask_Purchase; }));
+    EXPECT_EQ(m_engine.setTask(EThreadTask_Void), 7);
+    EXPECT_EQ(m_engine.probe.m_lastResult, 2u);
     EXPECT_FALSE(m_engine.anyResultPending());
     m_terminal.push({Step::frame(LeMessage().num(1, 2).num(14, 1000).num(49, 2))});
     EXPECT_EQ(m_engine.waitResult(), 1);
@@ -130,7 +132,8 @@ TEST_F(Exchange, StopEndsAWaitingExchange) {
         EThreadTask task;
         int result;
     };
-    for (const Case& c : {Case{EThreadTask_Ping, 9}, Case{EThreadTask_Purchase, 1}}) {
+    // A cut-off exchange is a failure, never read as success.
+    for (const Case& c : {Case{EThreadTask_Ping, 9}, Case{EThreadTask_Purchase, 11}}) {
         TerminalEmulator terminal;
         TestEngine engine;
         ASSERT_TRUE(engine.connect(terminal.startTcp()));
@@ -138,8 +141,10 @@ TEST_F(Exchange, StopEndsAWaitingExchange) {
         ASSERT_TRUE(engine.start(c.task));
         ASSERT_TRUE(eventually([&] { return engine.currentNumber(30) == 1u; }));
         engine.stopThread();
-        EXPECT_EQ(engine.m_taskResult, static_cast<unsigned>(c.result)) << c.task;
-        EXPECT_EQ(engine.m_lastResult, 0u);
+        EXPECT_EQ(engine.probe.m_taskResult, static_cast<unsigned>(c.result)) << c.task;
+        EXPECT_EQ(engine.probe.m_lastResult, 1u);
+        EXPECT_EQ(engine.probe.m_errorKind, 3u);
+        EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
     }
 }
 

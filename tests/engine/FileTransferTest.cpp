@@ -92,7 +92,7 @@ TEST_F(FileTransfer, StopDuringALongSendEndsItBetweenBlocks) {
     ASSERT_TRUE(m_engine.start(EThreadTask_SendFile));
     ASSERT_TRUE(m_terminal.waitForRequests(1, kWaitMs));
     m_engine.stopThread();
-    EXPECT_EQ(m_engine.m_taskResult, 9u);
+    EXPECT_EQ(m_engine.probe.m_taskResult, 9u);
     EXPECT_LT(m_terminal.requests().size(), 4096u);
 }
 

@@ -1,4 +1,5 @@
 // The engine's task control and its own result table.
+#include "EngineProbe.h"
 #include "engine/ECRClient.h"
 #include "platform/Fabric.h"
 
@@ -12,25 +13,10 @@ namespace {
 
 class Engine : public CECRClient {
 public:
-    using CECRClient::m_errorCode;
-    using CECRClient::m_errorKind;
-    using CECRClient::m_isCheckTermRequested;
-    using CECRClient::m_isCheckTermSent;
-    using CECRClient::m_isCorrectionRequested;
-    using CECRClient::m_lastResult;
-    using CECRClient::m_taskResult;
+    EngineProbe probe{*this};
 
-    using CECRClient::CheckResult;
-
-    Thread* worker() {
-        MutexLock lock(m_pMutex);
-        return m_pThread;
-    }
-
-    void startUnderLock(EThreadTask task) {
-        MutexLock lock(m_pMutex);
-        startTask(task);
-    }
+    Thread* worker() { return probe.worker(); }
+    void startUnderLock(EThreadTask task) { probe.startUnderLock(task); }
 };
 
 // Records what reaches the result hook, to show resetTask goes through the
@@ -58,11 +44,11 @@ TEST(EngineRet, RecordsKindAndNumber) {
     };
     for (const Case& c : cases) {
         Engine engine;
-        engine.m_lastResult = 9;
+        engine.probe.m_lastResult = 9;
         EXPECT_EQ(engine.ret(c.code), c.code);
-        EXPECT_EQ(engine.m_lastResult, c.lastResult) << c.code;
-        EXPECT_EQ(engine.m_errorKind, c.kind) << c.code;
-        EXPECT_EQ(engine.m_errorCode, c.number) << c.code;
+        EXPECT_EQ(engine.probe.m_lastResult, c.lastResult) << c.code;
+        EXPECT_EQ(engine.probe.m_errorKind, c.kind) << c.code;
+        EXPECT_EQ(engine.probe.m_errorCode, c.number) << c.code;
     }
 }
 
@@ -83,19 +69,19 @@ TEST(EngineTasks, ResetTaskEndsTheTaskThroughTheHook) {
     for (const Case& c : {Case{0, 0}, Case{302, 1}, Case{7, 1}}) {
         RecordingEngine engine;
         engine.startUnderLock(EThreadTask_Purchase);
-        EXPECT_EQ(engine.m_lastResult, 2u);
-        engine.m_isCorrectionRequested = true;
-        engine.m_isCheckTermRequested = true;
-        engine.m_isCheckTermSent = true;
+        EXPECT_EQ(engine.probe.m_lastResult, 2u);
+        engine.probe.m_isCorrectionRequested = true;
+        engine.probe.m_isCheckTermRequested = true;
+        engine.probe.m_isCheckTermSent = true;
 
         EXPECT_EQ(engine.resetTask(c.result), 0);
         EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
-        EXPECT_EQ(engine.m_taskResult, static_cast<unsigned>(c.result));
-        EXPECT_EQ(engine.m_lastResult, c.lastResult) << c.result;
+        EXPECT_EQ(engine.probe.m_taskResult, static_cast<unsigned>(c.result));
+        EXPECT_EQ(engine.probe.m_lastResult, c.lastResult) << c.result;
         EXPECT_EQ(engine.codes, std::vector<int>{c.result});
-        EXPECT_FALSE(engine.m_isCorrectionRequested);
-        EXPECT_FALSE(engine.m_isCheckTermRequested);
-        EXPECT_FALSE(engine.m_isCheckTermSent);
+        EXPECT_FALSE(engine.probe.m_isCorrectionRequested);
+        EXPECT_FALSE(engine.probe.m_isCheckTermRequested);
+        EXPECT_FALSE(engine.probe.m_isCheckTermSent);
     }
 }
 
@@ -128,7 +114,7 @@ TEST(EngineCheckResult, AddResultAndResponseCode) {
     };
     for (const Case& c : cases) {
         Engine engine;
-        engine.m_lastResult = 2;
+        engine.probe.m_lastResult = 2;
         CTLVMessage msg;
         if (c.addResult != kAbsent)
             addTerminalNumber(msg, 49, c.addResult);
@@ -136,8 +122,8 @@ TEST(EngineCheckResult, AddResultAndResponseCode) {
             addTerminalNumber(msg, 14, c.response);
         EXPECT_EQ(engine.CheckResult(msg), c.result) << c.addResult << " " << c.response;
         // The last result changes only when the task ends.
-        EXPECT_EQ(engine.m_lastResult, 2u);
-        EXPECT_EQ(engine.m_errorKind, c.result == 0 ? 0u : 4u);
+        EXPECT_EQ(engine.probe.m_lastResult, 2u);
+        EXPECT_EQ(engine.probe.m_errorKind, c.result == 0 ? 0u : 4u);
     }
 }
 
@@ -151,7 +137,7 @@ TEST(EngineCheckResult, UnreadableResponseCodeIsNoApproval) {
 
 TEST(EngineWorker, StartReturnsWithTheWorkerIdleAndStopsIt) {
     Engine engine;
-    engine.m_lastResult = 1;
+    engine.probe.m_lastResult = 1;
     ASSERT_EQ(engine.startThread(), 0);
     // Without waiting: the worker has set its task before startThread returns.
     EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
@@ -160,7 +146,7 @@ TEST(EngineWorker, StartReturnsWithTheWorkerIdleAndStopsIt) {
     ASSERT_EQ(engine.startThread(), 0); // a second start keeps the one worker
     EXPECT_EQ(engine.worker(), first);
     engine.stopThread();
-    EXPECT_EQ(engine.m_lastResult, 0u);
+    EXPECT_EQ(engine.probe.m_lastResult, 0u);
     EXPECT_EQ(engine.worker(), nullptr);
 }
 
@@ -173,7 +159,7 @@ TEST(EngineWorker, ExitTaskEndsTheWorkerLoop) {
     while (engine.getTask() != EThreadTask_Idle && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
-    EXPECT_EQ(engine.m_taskResult, 0u);
+    EXPECT_EQ(engine.probe.m_taskResult, 0u);
     engine.stopThread(); // joins the ended worker
 }
 
@@ -182,7 +168,7 @@ TEST(EngineWorker, ExitTaskEndsTheWorkerLoop) {
 class InitWatchingEngine : public Engine {
 public:
     int ret(int code) override {
-        initedAtEnd.push_back(m_isInited); // resetTask holds the mutex
+        initedAtEnd.push_back(probe.m_isInited); // resetTask holds the mutex
         return Engine::ret(code);
     }
     std::vector<bool> initedAtEnd;
@@ -212,9 +198,9 @@ TEST(EngineWorker, AWorkerThatCannotBeMadeIsReported) {
 
 TEST(EngineWorker, StopWithoutWorkerDoesNothing) {
     Engine engine;
-    engine.m_lastResult = 1;
+    engine.probe.m_lastResult = 1;
     engine.stopThread();
-    EXPECT_EQ(engine.m_lastResult, 1u);
+    EXPECT_EQ(engine.probe.m_lastResult, 1u);
     EXPECT_FALSE(engine.isInited());
 }
 
@@ -233,21 +219,25 @@ private:
         return nullptr;
     }
     void announceAndWaitForStop() {
-        MutexRef ref(m_pMutex);
+        MutexRef ref(probe.mutex());
         std::unique_lock<MutexRef> lock(ref);
-        m_isThreadStarted = true;
-        m_task = EThreadTask_Idle;
-        m_taskChanged.notify_all();
-        m_taskChanged.wait(lock, [this] { return m_isStopRequested.load(); });
+        probe.m_isThreadStarted = true;
+        probe.m_task = EThreadTask_Idle;
+        probe.m_taskChanged.notify_all();
+        probe.m_taskChanged.wait(lock, [this] { return probe.m_isStopRequested.load(); });
     }
 };
 
-TEST(EngineWorker, StopDropsATaskTheWorkerNeverRan) {
+TEST(EngineWorker, StopEndsATaskTheWorkerNeverRan) {
     PendingTaskEngine engine;
     ASSERT_EQ(engine.startThread(), 0);
-    engine.startUnderLock(EThreadTask_Cancel);
+    engine.startUnderLock(EThreadTask_Purchase);
     engine.stopThread();
+    // The task accepted but never run ends as failed: nobody waits for it
+    // for ever.
     EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
+    EXPECT_EQ(engine.probe.m_lastResult, 1u);
+    EXPECT_EQ(engine.probe.m_taskResult, 11u);
     // The next worker starts idle, so the next connection's initialisation
     // finds it free.
     ASSERT_EQ(engine.startThread(), 0);

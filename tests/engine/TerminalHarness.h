@@ -4,6 +4,7 @@
 // loopback TCP, and helpers to start tasks as the facade does and wait for
 // their end without sleeping.
 #include "DefaultAnswers.h"
+#include "EngineProbe.h"
 #include "TerminalEmulator.h"
 
 #include "communication/ICommunication.h"
@@ -51,9 +52,7 @@ inline bool eventually(const std::function<bool()>& condition, int timeoutMs = k
 
 class TestEngine : public CECRClient {
 public:
-    using CECRClient::m_errorKind;
-    using CECRClient::m_lastResult;
-    using CECRClient::m_taskResult;
+    EngineProbe probe{*this};
 
     ~TestEngine() override { stopThread(); }
 
@@ -63,80 +62,67 @@ public:
         link->m_address = "127.0.0.1";
         link->m_port = std::to_string(port);
         m_proto.setCommunication(link);
-        return m_proto.open(false) == 0 && startThread() == 0;
+        if (m_proto.open(false) != 0 || startThread() != 0)
+            return false;
+        setLinkOpen(true);
+        return true;
     }
 
     // Writes engine parameters under the mutex, as the facade does.
-    void store(const std::function<void(CTransactData&)>& write) {
-        MutexLock lock(m_pMutex);
-        write(m_transactData);
-    }
+    void store(const std::function<void(CTransactData&)>& write) { storeAnyTime(write); }
     void setScreenNumber(std::uint32_t number) {
-        MutexLock lock(m_pMutex);
-        m_screenNumber = number;
+        storeAnyTime([&](CTransactData&) { m_screenNumber = number; });
     }
     void setFileToSend(const std::string& path, std::uint8_t type, std::uint8_t command) {
-        MutexLock lock(m_pMutex);
-        m_transactData.m_fullPath = path;
-        m_ecrDataType = type;
-        m_ecrCommand = command;
-    }
-    void requestCheckTerminal() {
-        MutexLock lock(m_pMutex);
-        m_isCheckTermRequested = true;
-    }
-    void requestCorrection(std::uint32_t amount, std::uint32_t addAmount) {
-        MutexLock lock(m_pMutex);
-        m_transactData.m_amount = amount;
-        m_transactData.m_addAmount = addAmount;
-        m_isCorrectionRequested = true;
+        storeAnyTime([&](CTransactData& data) {
+            data.m_fullPath = path;
+            m_ecrDataType = type;
+            m_ecrCommand = command;
+        });
     }
 
-    // Starts task as the facade does: only while idle, under the mutex.
+    // Starts task as the facade does (only while idle, under the mutex), but
+    // without passing the start through ret: only task ends are recorded.
     bool start(EThreadTask task) {
-        MutexLock lock(m_pMutex);
-        if (task != EThreadTask_Cancel && m_task != EThreadTask_Idle)
-            return false;
-        startTask(task);
+        {
+            MutexLock lock(probe.mutex());
+            if (task != EThreadTask_Cancel && probe.m_task != EThreadTask_Idle)
+                return false;
+            probe.m_task = task;
+            probe.m_lastResult = 2;
+        }
+        probe.m_taskChanged.notify_all();
         return true;
     }
 
     // The result of the next task to end, kNoResult after timeoutMs.
     int waitResult(int timeoutMs = kWaitMs) {
-        MutexAdapter adapter{m_pMutex};
-        std::unique_lock<MutexAdapter> lock(adapter);
-        bool ended = m_taskChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                            [this] { return m_results.size() > m_consumed; });
+        MutexRef ref(probe.mutex());
+        std::unique_lock<MutexRef> lock(ref);
+        bool ended = probe.m_taskChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                  [this] { return m_results.size() > m_consumed; });
         return ended ? m_results[m_consumed++] : kNoResult;
     }
     bool anyResultPending() {
-        MutexLock lock(m_pMutex);
+        MutexLock lock(probe.mutex());
         return m_results.size() > m_consumed;
     }
 
     // Reads the current result message under the mutex.
     bool currentHas(unsigned tag) {
-        MutexLock lock(m_pMutex);
-        return m_currentMsg.findTag(tag);
+        return readCurrent([tag](CTLVMessage& current) { return current.findTag(tag); });
     }
     // A number the terminal sent (little-endian); fallback when absent.
     unsigned currentNumber(unsigned tag, unsigned fallback = 0xFFFFFFFFu) {
-        MutexLock lock(m_pMutex);
-        unsigned value = fallback;
-        if (m_currentMsg.getTagNumValue(static_cast<int>(tag), value) != 0)
-            return fallback;
-        return value;
+        return readCurrent([&](CTLVMessage& current) {
+            unsigned value = fallback;
+            if (current.getTagNumValue(static_cast<int>(tag), value) != 0)
+                return fallback;
+            return value;
+        });
     }
     std::string currentText(unsigned tag) {
-        MutexLock lock(m_pMutex);
-        CTLVTag* element = nullptr;
-        unsigned length = 0;
-        if (m_currentMsg.getTag(element, tag) != 0 || element->getLength(length) != 0 ||
-            length == 0)
-            return std::string();
-        std::string text(length, '\0');
-        element->getValue(&text[0], length);
-        return text;
+        return readCurrent([tag](CTLVMessage& current) { return textOf(current, tag); });
     }
 
     // Every task end passes here with the mutex held.
@@ -146,11 +132,15 @@ public:
     }
 
 private:
-    struct MutexAdapter {
-        Mutex* mutex;
-        void lock() { mutex->lock(); }
-        void unlock() { mutex->unlock(); }
-    };
+    static std::string textOf(CTLVMessage& current, unsigned tag) {
+        CTLVTag* element = nullptr;
+        unsigned length = 0;
+        if (current.getTag(element, tag) != 0 || element->getLength(length) != 0 || length == 0)
+            return std::string();
+        std::string text(length, '\0');
+        element->getValue(&text[0], length);
+        return text;
+    }
 
     std::vector<int> m_results;
     std::size_t m_consumed = 0;

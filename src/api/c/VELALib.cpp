@@ -5,6 +5,7 @@
 #include "velaecr.h"
 #include "velaecr_client.h"
 
+#include "api/InstanceGuard.h"
 #include "client/TextConversion.h"
 #include "engine/ECRCodes.h"
 
@@ -38,6 +39,7 @@ typedef int (CVELAClient::*TextAccessor)(char*, int);
 // Runs fn on the instance: -1 without one, and -1 (code 1) for any
 // exception, which must not reach a C caller.
 template <typename Fn> int withInstance(Fn fn) {
+    SharedHold hold;
     CVELAClient* client = glVELALib;
     if (client == nullptr)
         return kNoInstance;
@@ -45,6 +47,19 @@ template <typename Fn> int withInstance(Fn fn) {
         return fn(*client);
     } catch (...) {
         return kFailed;
+    }
+}
+
+// Closes and frees the instance; the caller holds the guard alone.
+void destroyInstance() {
+    CVELAClient* client = glVELALib;
+    if (client == nullptr)
+        return;
+    glVELALib = nullptr;
+    try {
+        destroy(client);
+    } catch (...) {
+        // The destructor does not throw; nothing more can be done here.
     }
 }
 
@@ -113,23 +128,17 @@ int binaryResult(char* buffer, int* length) {
 // ---- Life cycle ----
 
 int VELALib_InitializeVELA(void) {
+    ExclusiveHold hold;
     // An instance made earlier is closed and freed first, so that its worker
     // thread and transport do not live on unreachable.
-    VELALib_UninitializeVELA();
+    destroyInstance();
     glVELALib = create();
     return glVELALib != nullptr ? 0 : 1;
 }
 
 int VELALib_UninitializeVELA(void) {
-    CVELAClient* client = glVELALib;
-    if (client != nullptr) {
-        try {
-            destroy(client);
-        } catch (...) {
-            // The destructor does not throw; nothing more can be done here.
-        }
-        glVELALib = nullptr;
-    }
+    ExclusiveHold hold;
+    destroyInstance();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // Java strings and take Java strings as CP1251 text.
 #include "ua_vela_ecr_VELALib.h"
 
+#include "api/InstanceGuard.h"
 #include "api/java/JavaText.h"
 #include "client/TextConversion.h"
 #include "velaecr.h"
@@ -39,6 +40,7 @@ unsigned int asUnsigned(jint value) {
 }
 
 template <typename Call> jint command(Call call) {
+    SharedHold hold;
     CVELAClient* client = glVELALib;
     if (client == nullptr)
         return kFailed;
@@ -78,6 +80,7 @@ jint numberResult(int (CVELAClient::*getter)(unsigned int&)) {
 // out as a Java string; null on any failure. The buffers live on the heap:
 // the data file's would not fit a Java thread's stack.
 jstring textResult(JNIEnv* env, int (CVELAClient::*getter)(char*, int), int capacity) {
+    SharedHold hold;
     CVELAClient* client = glVELALib;
     if (client == nullptr)
         return nullptr;
@@ -98,6 +101,7 @@ jstring textResult(JNIEnv* env, int (CVELAClient::*getter)(char*, int), int capa
 }
 
 jbyteArray binaryResult(JNIEnv* env) {
+    SharedHold hold;
     CVELAClient* client = glVELALib;
     if (client == nullptr)
         return nullptr;
@@ -124,6 +128,7 @@ jbyteArray binaryResult(JNIEnv* env) {
 
 // A second call closes and frees the earlier instance before making a new one.
 VELA_JNI(jint, InitializeVELA)(JNIEnv*, jclass) {
+    ExclusiveHold hold;
     CVELAClient* earlier = glVELALib;
     glVELALib = nullptr;
     destroy(earlier);
@@ -136,6 +141,7 @@ VELA_JNI(jint, InitializeVELA)(JNIEnv*, jclass) {
 }
 
 VELA_JNI(jint, UninitializeVELA)(JNIEnv*, jclass) {
+    ExclusiveHold hold;
     CVELAClient* instance = glVELALib;
     glVELALib = nullptr;
     destroy(instance);
