@@ -167,7 +167,10 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
         boost::shared_ptr<FileSink> sink = boost::make_shared<FileSink>(
             keywords::file_name = path, keywords::target_file_name = rotationTarget(path),
             keywords::open_mode = std::ios_base::out | std::ios_base::app,
-            keywords::auto_flush = true, keywords::rotation_size = kRotationSize);
+            keywords::auto_flush = true, keywords::rotation_size = kRotationSize,
+            // The file stays where it is when the process ends; only a full
+            // file is moved aside, so a restart never loses the last log.
+            keywords::enable_final_rotation = false);
         sink->set_formatter(expr::stream << expr::format_date_time(timestamp, "%d/%m/%Y %H:%M:%S")
                                          << " " << expr::smessage);
         installOpenHandler(*sink, path);

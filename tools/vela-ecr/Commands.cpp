@@ -46,9 +46,8 @@ int writeDataFile(const std::string& path, Result& result) {
         return kExitFailed;
     }
     FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file != nullptr &&
-                   std::fwrite(data.data(), 1, static_cast<std::size_t>(length), file) ==
-                       static_cast<std::size_t>(length);
+    bool written = file != nullptr && std::fwrite(data.data(), 1, static_cast<std::size_t>(length),
+                                                  file) == static_cast<std::size_t>(length);
     if (file != nullptr && std::fclose(file) != 0)
         written = false;
     if (!written) {
@@ -70,7 +69,9 @@ bool planPayments(const Options& o, const std::string& name, Plan& p) {
     if (name == "purchase" && amountArgument(o, 1, amount))
         p.start = [=] { return VELALib_Purchase(amount, add, merchant); };
     else if (name == "refund" && !o.rrn.empty() && amountArgument(o, 1, amount))
-        p.start = [=] { return VELALib_Refund(amount, add, merchant, const_cast<char*>(o.rrn.c_str())); };
+        p.start = [=] {
+            return VELALib_Refund(amount, add, merchant, const_cast<char*>(o.rrn.c_str()));
+        };
     else if (name == "void" && numberArgument(o, 1, number))
         p.start = [=] { return VELALib_Void(number, merchant); };
     else if (name == "completion" && !o.rrn.empty() && o.invoice >= 0 &&
@@ -103,7 +104,8 @@ bool planBatch(const Options& o, const std::string& name, Plan& p) {
     } else if (name == "receipt") {
         unsigned invoice = static_cast<unsigned>(o.invoice);
         p.start = [=] {
-            return o.invoice >= 0 ? VELALib_ReqReceiptByInv(invoice, merchant) : VELALib_ReqCurrReceipt();
+            return o.invoice >= 0 ? VELALib_ReqReceiptByInv(invoice, merchant)
+                                  : VELALib_ReqCurrReceipt();
         };
     } else
         return false;
@@ -125,7 +127,8 @@ bool planTxn(const Options& o, Plan& p) {
     p.fields = EFieldGroup::Transaction;
     p.receipt = true;
     p.start = [=] {
-        return o.order >= 0 ? VELALib_GetTxnDataByOrder(order) : VELALib_GetTxnDataByInv(invoice, merchant);
+        return o.order >= 0 ? VELALib_GetTxnDataByOrder(order)
+                            : VELALib_GetTxnDataByInv(invoice, merchant);
     };
     return true;
 }
@@ -148,7 +151,8 @@ bool planService(const Options& o, const std::string& name, Plan& p) {
         p.start = [] { return VELALib_ReqDataFile(); };
         std::string out = o.out;
         p.after = [out](Result& r) { return writeDataFile(out, r); };
-    } else if (name == "send-file" && o.words.size() == 2 && o.fileType >= 0 && o.fileCommand >= 0) {
+    } else if (name == "send-file" && o.words.size() == 2 && o.fileType >= 0 &&
+               o.fileCommand >= 0) {
         std::string path = o.words[1];
         auto type = static_cast<unsigned char>(o.fileType);
         auto command = static_cast<unsigned char>(o.fileCommand);
@@ -175,9 +179,10 @@ bool plan(const Options& o, Plan& p) {
 
 bool isKnown(const std::string& name) {
     static const char* const names[] = {
-        "ping", "info", "check-connection", "purchase", "refund", "void", "completion", "confirm",
-        "cancel", "settlement", "totals", "journal", "last-settlement", "receipt", "txn",
-        "datafile", "send-file", "list-ports", "decode"};
+        "ping",     "info",       "check-connection", "purchase", "refund",
+        "void",     "completion", "confirm",          "cancel",   "settlement",
+        "totals",   "journal",    "last-settlement",  "receipt",  "txn",
+        "datafile", "send-file",  "list-ports",       "decode"};
     for (const char* known : names)
         if (name == known)
             return true;

@@ -132,15 +132,16 @@ int decodeCommand(const Options& options) {
         return kExitFailed;
     }
     result.outcome = "decoded";
-    result.fields.emplace_back("byte_order", Value::of(bigEndian ? "big-endian (to the terminal)"
-                                                                 : "little-endian (from the terminal)"));
+    result.fields.emplace_back("byte_order",
+                               Value::of(bigEndian ? "big-endian (to the terminal)"
+                                                   : "little-endian (from the terminal)"));
     for (std::size_t at = 0; at < body.size();) {
         unsigned tag = number(&body[at], bigEndian);
         std::size_t length = number(&body[at + 4], bigEndian);
         Bytes value(body.begin() + at + 8, body.begin() + at + 8 + length);
         const STagInfo* info = findTagInfo(tag);
-        std::string name = (info != nullptr ? info->name : "Tag") + std::string("(") +
-                           std::to_string(tag) + ")";
+        std::string name =
+            (info != nullptr ? info->name : "Tag") + std::string("(") + std::to_string(tag) + ")";
         result.fields.emplace_back(name, valueOf(info, value, bigEndian));
         at += 8 + length;
     }

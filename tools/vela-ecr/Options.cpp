@@ -8,8 +8,27 @@ namespace velaecr_cli {
 namespace {
 
 enum EOptionId {
-    kTcp = 256, kSerial, kAuto, kLang, kLog, kLogLevel, kTrace, kTimeout, kJson, kQuiet,
-    kHelp, kVersion, kAdd, kMerchant, kMinor, kRrn, kInvoice, kOrder, kPrint, kOut, kType,
+    kTcp = 256,
+    kSerial,
+    kAuto,
+    kLang,
+    kLog,
+    kLogLevel,
+    kTrace,
+    kTimeout,
+    kJson,
+    kQuiet,
+    kHelp,
+    kVersion,
+    kAdd,
+    kMerchant,
+    kMinor,
+    kRrn,
+    kInvoice,
+    kOrder,
+    kPrint,
+    kOut,
+    kType,
     kCommand
 };
 
@@ -91,26 +110,46 @@ bool parseTimeout(const std::string& text, double& seconds) {
 bool takeGeneral(int id, const std::string& arg, Options& o, bool& ok) {
     ok = true;
     switch (id) {
-    case kTcp: ok = parseTcp(arg, o); break;
-    case kSerial: ok = parseSerial(arg, o); break;
+    case kTcp:
+        ok = parseTcp(arg, o);
+        break;
+    case kSerial:
+        ok = parseSerial(arg, o);
+        break;
     case kAuto:
         o.transport = Options::Transport::Auto;
         ok = optarg == nullptr || parseBaud(arg, o.baud);
         break;
-    case kLang: ok = parseLanguage(arg, o.language); break;
-    case kLog: o.logFile = arg; ok = !arg.empty(); break;
+    case kLang:
+        ok = parseLanguage(arg, o.language);
+        break;
+    case kLog:
+        o.logFile = arg;
+        ok = !arg.empty();
+        break;
     case kLogLevel: {
         long long level = 0;
         ok = parseNumber(arg, 3, level);
         o.logLevel = static_cast<int>(level);
         break;
     }
-    case kTrace: o.trace = true; break;
-    case kTimeout: ok = parseTimeout(arg, o.timeoutSeconds); break;
-    case kJson: o.json = true; break;
-    case kQuiet: o.quiet = true; break;
-    case 'v': o.verbose = true; break;
-    default: return false;
+    case kTrace:
+        o.trace = true;
+        break;
+    case kTimeout:
+        ok = parseTimeout(arg, o.timeoutSeconds);
+        break;
+    case kJson:
+        o.json = true;
+        break;
+    case kQuiet:
+        o.quiet = true;
+        break;
+    case 'v':
+        o.verbose = true;
+        break;
+    default:
+        return false;
     }
     return true;
 }
@@ -118,18 +157,28 @@ bool takeGeneral(int id, const std::string& arg, Options& o, bool& ok) {
 bool takeCommandOption(int id, const std::string& arg, Options& o) {
     long long value = 0;
     switch (id) {
-    case kAdd: return parseAmount(arg, o.add);
+    case kAdd:
+        return parseAmount(arg, o.add);
     case kMerchant:
         if (!parseNumber(arg, 255, value))
             return false;
         o.merchant = static_cast<unsigned>(value);
         return true;
-    case kMinor: return parseNumber(arg, kMaxAmount, o.minor);
-    case kRrn: o.rrn = arg; return !arg.empty();
-    case kInvoice: return parseNumber(arg, kMaxAmount, o.invoice);
-    case kOrder: return parseNumber(arg, kMaxAmount, o.order);
-    case kPrint: o.print = true; return true;
-    case kOut: o.out = arg; return !arg.empty();
+    case kMinor:
+        return parseNumber(arg, kMaxAmount, o.minor);
+    case kRrn:
+        o.rrn = arg;
+        return !arg.empty();
+    case kInvoice:
+        return parseNumber(arg, kMaxAmount, o.invoice);
+    case kOrder:
+        return parseNumber(arg, kMaxAmount, o.order);
+    case kPrint:
+        o.print = true;
+        return true;
+    case kOut:
+        o.out = arg;
+        return !arg.empty();
     case kType:
         if (!parseNumber(arg, 255, value))
             return false;
@@ -147,7 +196,8 @@ bool takeCommandOption(int id, const std::string& arg, Options& o) {
 } // namespace
 
 bool parseNumber(const std::string& text, long long max, long long& value) {
-    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 12 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = std::atoll(text.c_str());
     return value <= max;
@@ -160,7 +210,8 @@ bool parseAmount(const std::string& text, long long& minor) {
     long long whole = 0, fraction = 0;
     if (!parseNumber(units, kMaxAmount / 100, whole))
         return false;
-    if (dot != std::string::npos && (cents.empty() || cents.size() > 2 || !parseNumber(cents, 99, fraction)))
+    if (dot != std::string::npos &&
+        (cents.empty() || cents.size() > 2 || !parseNumber(cents, 99, fraction)))
         return false;
     if (cents.size() == 1)
         fraction *= 10;
@@ -206,40 +257,39 @@ int parseOptions(int argc, char** argv, Options& options) {
 }
 
 void printUsage(FILE* out) {
-    std::fputs(
-        "Usage: vela-ecr CONNECTION [OPTIONS] COMMAND [ARGUMENTS]\n"
-        "Drives a card payment terminal from the command line.\n\n"
-        "Connection (one of):\n"
-        "  --tcp HOST:PORT          the terminal at an IPv4 address and port\n"
-        "  --serial DEV[@BAUD]      a serial device (115200 baud by default)\n"
-        "  --auto[=BAUD]            the first serial device whose terminal answers\n\n"
-        "Options:\n"
-        "  --lang en|uk|ru          language of the library's error texts\n"
-        "  --log FILE               write the library's log to FILE\n"
-        "  --log-level 0-3          log level (1 by default; 3 traces every frame)\n"
-        "  --trace                  frame trace (level 3) to standard error\n"
-        "  --timeout S              after S seconds cancel and wait for the terminal\n"
-        "  --json                   one JSON object instead of name value lines\n"
-        "  --quiet                  no output; only the exit status\n"
-        "  -v, --verbose            each status message of the terminal as it arrives\n"
-        "  --help, --version\n\n"
-        "Commands:\n"
-        "  ping | info | check-connection\n"
-        "  purchase AMOUNT|--minor N [--add A] [--merchant N]\n"
-        "  refund AMOUNT|--minor N --rrn R [--add A] [--merchant N]\n"
-        "  void INVOICE [--merchant N]\n"
-        "  completion AMOUNT|--minor N --rrn R --invoice N [--merchant N]\n"
-        "  confirm | cancel\n"
-        "  settlement | totals [--print] | journal | last-settlement   [--merchant N]\n"
-        "  receipt [--invoice N]\n"
-        "  txn count | txn get --order N | txn get --invoice N\n"
-        "  datafile --out FILE\n"
-        "  send-file PATH --type T --command C\n"
-        "  list-ports               serial devices of this host (none is opened)\n"
-        "  decode HEX...            a frame or body from a trace line, offline\n\n"
-        "AMOUNT: 125.50 or 125 (major units). Exit status: 0 success, 1 declined or\n"
-        "failed, 2 usage, 3 no connection, 4 timed out and cancelled.\n",
-        out);
+    std::fputs("Usage: vela-ecr CONNECTION [OPTIONS] COMMAND [ARGUMENTS]\n"
+               "Drives a card payment terminal from the command line.\n\n"
+               "Connection (one of):\n"
+               "  --tcp HOST:PORT          the terminal at an IPv4 address and port\n"
+               "  --serial DEV[@BAUD]      a serial device (115200 baud by default)\n"
+               "  --auto[=BAUD]            the first serial device whose terminal answers\n\n"
+               "Options:\n"
+               "  --lang en|uk|ru          language of the library's error texts\n"
+               "  --log FILE               write the library's log to FILE\n"
+               "  --log-level 0-3          log level (1 by default; 3 traces every frame)\n"
+               "  --trace                  frame trace (level 3) to standard error\n"
+               "  --timeout S              after S seconds cancel and wait for the terminal\n"
+               "  --json                   one JSON object instead of name value lines\n"
+               "  --quiet                  no output; only the exit status\n"
+               "  -v, --verbose            each status message of the terminal as it arrives\n"
+               "  --help, --version\n\n"
+               "Commands:\n"
+               "  ping | info | check-connection\n"
+               "  purchase AMOUNT|--minor N [--add A] [--merchant N]\n"
+               "  refund AMOUNT|--minor N --rrn R [--add A] [--merchant N]\n"
+               "  void INVOICE [--merchant N]\n"
+               "  completion AMOUNT|--minor N --rrn R --invoice N [--merchant N]\n"
+               "  confirm | cancel\n"
+               "  settlement | totals [--print] | journal | last-settlement   [--merchant N]\n"
+               "  receipt [--invoice N]\n"
+               "  txn count | txn get --order N | txn get --invoice N\n"
+               "  datafile --out FILE\n"
+               "  send-file PATH --type T --command C\n"
+               "  list-ports               serial devices of this host (none is opened)\n"
+               "  decode HEX...            a frame or body from a trace line, offline\n\n"
+               "AMOUNT: 125.50 or 125 (major units). Exit status: 0 success, 1 declined or\n"
+               "failed, 2 usage, 3 no connection, 4 timed out and cancelled.\n",
+               out);
 }
 
 } // namespace velaecr_cli

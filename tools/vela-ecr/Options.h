@@ -10,7 +10,13 @@
 namespace velaecr_cli {
 
 // Exit statuses.
-enum EExit { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitNoConnection = 3, kExitTimedOut = 4 };
+enum EExit {
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitNoConnection = 3,
+    kExitTimedOut = 4
+};
 
 struct Options {
     enum class Transport { None, Tcp, Serial, Auto };

@@ -13,10 +13,14 @@ std::string moneyText(long long minor) {
 
 std::string plainText(const Value& value) {
     switch (value.kind) {
-    case Value::Kind::Number: return std::to_string(value.number);
-    case Value::Kind::Money: return moneyText(value.number);
-    case Value::Kind::Text: return value.text;
-    case Value::Kind::Absent: break;
+    case Value::Kind::Number:
+        return std::to_string(value.number);
+    case Value::Kind::Money:
+        return moneyText(value.number);
+    case Value::Kind::Text:
+        return value.text;
+    case Value::Kind::Absent:
+        break;
     }
     return "";
 }
@@ -24,9 +28,12 @@ std::string plainText(const Value& value) {
 std::string jsonValue(const Value& value) {
     switch (value.kind) {
     case Value::Kind::Number:
-    case Value::Kind::Money: return std::to_string(value.number);
-    case Value::Kind::Text: return jsonString(value.text);
-    case Value::Kind::Absent: break;
+    case Value::Kind::Money:
+        return std::to_string(value.number);
+    case Value::Kind::Text:
+        return jsonString(value.text);
+    case Value::Kind::Absent:
+        break;
     }
     return "null";
 }

@@ -151,8 +151,11 @@ int runOperation(const Options& options, const std::function<int()>& start, Resu
 void readFields(EFieldGroup group, Result& r) {
     auto add = [&r](const char* name, Value value) { r.fields.emplace_back(name, value); };
     switch (group) {
-    case EFieldGroup::None: break;
-    case EFieldGroup::Response: add("response_code", numberField(VELALib_ResponseCode)); break;
+    case EFieldGroup::None:
+        break;
+    case EFieldGroup::Response:
+        add("response_code", numberField(VELALib_ResponseCode));
+        break;
     case EFieldGroup::Transaction:
         add("response_code", numberField(VELALib_ResponseCode));
         add("amount", numberField(VELALib_Amount, true));
@@ -182,7 +185,9 @@ void readFields(EFieldGroup group, Result& r) {
         add("merchant_id", textField(VELALib_MerchantID));
         add("terminal_info", textField(VELALib_TerminalInfo, 2401));
         break;
-    case EFieldGroup::TxnCount: add("txn_count", numberField(VELALib_TxnNum)); break;
+    case EFieldGroup::TxnCount:
+        add("txn_count", numberField(VELALib_TxnNum));
+        break;
     }
 }
 

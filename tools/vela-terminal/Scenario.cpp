@@ -16,7 +16,8 @@ const int kHoldMs = 24 * 3600 * 1000; // until the cash register aborts
 const std::uint32_t kDeclinedAddResult = 2;
 
 bool toNumber(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = std::atoi(text.c_str());
     return true;
@@ -165,15 +166,23 @@ Reply AnswerPlanner::scripted(const velaemu::Request& request, const ScriptBlock
                                             .num(velaemu::tag::StatMsgCode, ++statusIndex)
                                             .text(velaemu::tag::StatMsgText, toCp1251(step.text))));
             break;
-        case ScriptStep::Kind::Delay: part.push_back(Step::delay(step.number)); break;
+        case ScriptStep::Kind::Delay:
+            part.push_back(Step::delay(step.number));
+            break;
         case ScriptStep::Kind::Approve: {
             Reply statuses;
             splitStatuses(m_answers.answer(request), statuses, part);
             break;
         }
-        case ScriptStep::Kind::Decline: part = declinedFinal(request, step.number, step.text); break;
-        case ScriptStep::Kind::Hold: part.push_back(Step::delay(kHoldMs)); break;
-        case ScriptStep::Kind::Fault: part = faulty(request, step.text); break;
+        case ScriptStep::Kind::Decline:
+            part = declinedFinal(request, step.number, step.text);
+            break;
+        case ScriptStep::Kind::Hold:
+            part.push_back(Step::delay(kHoldMs));
+            break;
+        case ScriptStep::Kind::Fault:
+            part = faulty(request, step.text);
+            break;
         }
         reply.insert(reply.end(), part.begin(), part.end());
     }
@@ -188,8 +197,9 @@ Reply AnswerPlanner::usual(const velaemu::Request& request) {
     splitStatuses(answer, statuses, rest);
     if (rest.empty())
         return answer; // nothing final to change (a correction, a file block)
-    Reply final = m_settings.hold ? Reply{Step::delay(kHoldMs)}
-                                  : declinedFinal(request, m_settings.declineCode, m_settings.declineText);
+    Reply final = m_settings.hold
+                      ? Reply{Step::delay(kHoldMs)}
+                      : declinedFinal(request, m_settings.declineCode, m_settings.declineText);
     statuses.insert(statuses.end(), final.begin(), final.end());
     return statuses;
 }

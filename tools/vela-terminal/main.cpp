@@ -29,18 +29,36 @@ struct Options {
 };
 
 enum EOptionId {
-    kTcp = 256, kPty, kBind, kStatuses, kDelay, kPace, kQuiet, kDecline, kHold, kFault, kScript,
-    kHelp, kVersionId
+    kTcp = 256,
+    kPty,
+    kBind,
+    kStatuses,
+    kDelay,
+    kPace,
+    kQuiet,
+    kDecline,
+    kHold,
+    kFault,
+    kScript,
+    kHelp,
+    kVersionId
 };
 
 const option kLongOptions[] = {
-    {"tcp", optional_argument, nullptr, kTcp},     {"pty", no_argument, nullptr, kPty},
-    {"bind", required_argument, nullptr, kBind},   {"statuses", required_argument, nullptr, kStatuses},
-    {"delay", required_argument, nullptr, kDelay}, {"pace", required_argument, nullptr, kPace},
-    {"quiet", no_argument, nullptr, kQuiet},       {"decline", required_argument, nullptr, kDecline},
-    {"hold", no_argument, nullptr, kHold},         {"fault", required_argument, nullptr, kFault},
-    {"script", required_argument, nullptr, kScript}, {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersionId}, {nullptr, 0, nullptr, 0},
+    {"tcp", optional_argument, nullptr, kTcp},
+    {"pty", no_argument, nullptr, kPty},
+    {"bind", required_argument, nullptr, kBind},
+    {"statuses", required_argument, nullptr, kStatuses},
+    {"delay", required_argument, nullptr, kDelay},
+    {"pace", required_argument, nullptr, kPace},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"decline", required_argument, nullptr, kDecline},
+    {"hold", no_argument, nullptr, kHold},
+    {"fault", required_argument, nullptr, kFault},
+    {"script", required_argument, nullptr, kScript},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersionId},
+    {nullptr, 0, nullptr, 0},
 };
 
 void usage(FILE* out) {
@@ -95,16 +113,31 @@ bool takeOption(int id, const char* arg, int argc, char** argv, Options& o) {
         if (arg == nullptr && optind < argc && argv[optind][0] != '-')
             arg = argv[optind++]; // "--tcp 5000" as well as "--tcp=5000"
         return arg == nullptr || toInt(arg, 65535, o.port);
-    case kPty: o.tcp = false; return true;
-    case kBind: o.bind = arg; return true;
-    case kStatuses: return toInt(arg, 1000, o.answers.statuses);
-    case kDelay: return toInt(arg, 86400000, o.answers.delayMs);
-    case kPace: return toInt(arg, 86400000, o.answers.paceMs);
-    case kQuiet: o.quiet = true; return true;
-    case kDecline: return parseDecline(arg, o.answers);
-    case kHold: o.answers.hold = true; return true;
-    case kFault: return parseFault(arg, o.answers);
-    case kScript: o.scriptPath = arg; return true;
+    case kPty:
+        o.tcp = false;
+        return true;
+    case kBind:
+        o.bind = arg;
+        return true;
+    case kStatuses:
+        return toInt(arg, 1000, o.answers.statuses);
+    case kDelay:
+        return toInt(arg, 86400000, o.answers.delayMs);
+    case kPace:
+        return toInt(arg, 86400000, o.answers.paceMs);
+    case kQuiet:
+        o.quiet = true;
+        return true;
+    case kDecline:
+        return parseDecline(arg, o.answers);
+    case kHold:
+        o.answers.hold = true;
+        return true;
+    case kFault:
+        return parseFault(arg, o.answers);
+    case kScript:
+        o.scriptPath = arg;
+        return true;
     }
     return false;
 }
@@ -155,7 +188,8 @@ bool loadScript(const std::string& path, std::deque<velaterm::ScriptBlock>& bloc
 // Starts serving as the options say and prints where; false on failure.
 bool start(velaemu::TerminalEmulator& terminal, const Options& options) {
     if (options.tcp) {
-        std::uint16_t port = terminal.startTcp(static_cast<std::uint16_t>(options.port), options.bind);
+        std::uint16_t port =
+            terminal.startTcp(static_cast<std::uint16_t>(options.port), options.bind);
         if (port == 0) {
             std::fprintf(stderr, "vela-terminal: cannot listen on %s:%d\n", options.bind.c_str(),
                          options.port);
