@@ -27,7 +27,10 @@ fail() {
 # Starts vela-terminal with the given options; sets $connection to the
 # vela-ecr connection option. Its event lines go to $work/terminal.out.
 start_terminal() {
-    "$terminal" "$@" >"$work/terminal.out" 2>&1 &
+    # A fresh file each time: the line of an earlier terminal must not be read.
+    rm -f "$work/terminal.out"
+    : >"$work/terminal.out"
+    "$terminal" "$@" >>"$work/terminal.out" 2>&1 &
     terminal_pid=$!
     local deadline=$((SECONDS + 10)) line=
     while [ $SECONDS -lt $deadline ]; do
@@ -222,6 +225,40 @@ SCENARIO
     # The scenario is used up: the next request gets the usual answer.
     run "$connection" purchase 10
     expect 0 "result         approved"
+    ;;
+terminal-options)
+    for args in --help --version; do
+        "$terminal" "$args" >"$work/out" 2>&1 || fail "vela-terminal $args: exit $?"
+    done
+    grep -q "^vela-terminal (velaecr) " "$work/out" || fail "vela-terminal --version: $(cat "$work/out")"
+    for args in "--bogus" "--tcp 70000" "--fault melt" "--decline x" "--script /nonexistent"; do
+        # shellcheck disable=SC2086
+        "$terminal" $args >/dev/null 2>&1
+        got=$?
+        [ "$got" -eq 2 ] || fail "vela-terminal $args: exit $got, expected 2"
+    done
+    # Another loopback address than the default one.
+    start_terminal --tcp --bind 127.0.0.2
+    [ "${connection%:*}" = "--tcp=127.0.0.2" ] || fail "--bind: $connection"
+    last="ping via --bind"
+    run "$connection" ping
+    expect 0
+    kill "$terminal_pid" && wait "$terminal_pid" 2>/dev/null
+    # Each fault spoils one request; the next one is answered as usual.
+    for fault in nak badsum eot close; do
+        start_terminal --tcp --fault "$fault"
+        last="purchase against --fault $fault"
+        run "$connection" purchase 1
+        expect 1 "result  failed"
+        run "$connection" purchase 1
+        expect 0
+        kill "$terminal_pid" && wait "$terminal_pid" 2>/dev/null
+    done
+    # A terminal that never answers, not even the cancel.
+    start_terminal --tcp --fault silence:1 --statuses 3
+    last="ping against --fault silence"
+    run "$connection" --timeout 1 ping
+    expect 4
     ;;
 list-ports)
     last=list-ports

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // After a cancel the terminal's own answer is awaited this long at most.
-const std::chrono::seconds kCancelGrace(30);
+const std::chrono::seconds kCancelGrace(10);
 const std::chrono::milliseconds kPollPeriod(20);
 
 Value numberField(int (*read)(), bool money = false) {
