@@ -170,13 +170,19 @@ decline)
     run "$connection" --json purchase 10
     expect 1
     json_is '.result == "declined" and .response_code == 51 and .description == "Недостатньо коштів" and .rrn == null'
+    run "$connection" --quiet purchase 10
+    expect 1
+    [ -s "$work/out" ] && fail "--quiet printed: $(cat "$work/out")"
+    expect_err "declined"
     ;;
 timeout)
     start_terminal --tcp --hold
-    last="purchase --timeout 1 against --hold"
-    run "$connection" --timeout 1 purchase 10
+    last="purchase --timeout 1 -v against --hold"
+    run "$connection" --timeout 1 -v purchase 10
     expect 4 "result         cancelled"
     expect_err "cancelled"
+    # The last status message stays while the terminal holds, so -v shows it.
+    expect_err "terminal: Введіть PIN"
     eots=$(grep -c -- "<- EOT" "$work/terminal.out")
     [ "$eots" -eq 1 ] || fail "the terminal saw $eots EOT bytes, expected 1"
     ;;
@@ -237,6 +243,11 @@ terminal-options)
         got=$?
         [ "$got" -eq 2 ] || fail "vela-terminal $args: exit $got, expected 2"
     done
+    printf 'status ok\nwobble\n' >"$work/bad.scenario"
+    "$terminal" --tcp --script "$work/bad.scenario" >/dev/null 2>"$work/err"
+    got=$?
+    [ "$got" -eq 2 ] || fail "a bad scenario: exit $got, expected 2"
+    grep -q "line 2: not understood" "$work/err" || fail "a bad scenario: $(cat "$work/err")"
     # Another loopback address than the default one.
     start_terminal --tcp --bind 127.0.0.2
     [ "${connection%:*}" = "--tcp=127.0.0.2" ] || fail "--bind: $connection"
