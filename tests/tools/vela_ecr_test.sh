@@ -102,6 +102,7 @@ every_command() {
         "rrn            123456789012" "card           516875******1234" "СУМА: 125.50 UAH"
     json_is '.amount == 12550 and .auth_code == "A1B2C3" and (.receipt | contains("ДЯКУЄМО"))'
     check purchase --minor 250 -- 0 "amount         2.50"
+    check purchase 0.5 -- 0 "amount         0.50"
     check refund 10.00 --rrn 987654321098 -- 0 "rrn            987654321098" "ПОВЕРНЕННЯ"
     check void 100 -- 0 "invoice        100"
     check completion 50 --rrn 987654321098 --invoice 7 -- 0 "amount         50.00" "invoice        7"
@@ -211,6 +212,9 @@ decode)
     run --json decode "sent 64 bytes: 02 00 3C $dump 36"
     expect 0
     json_is '.frame == "data" and .length == 60 and .checksum == "bad" and ."Amount(3)" == 12550'
+    # A whole trace line of an answer (little-endian), masked bytes included.
+    run decode "13/12/2026 03:45:57 7f295b53d6c0 received 34 bytes: 02 00 1E 04 00 00 00 0C 00 00 00 34 31 31 31 31 31 ** ** 31 31 31 31 0F 00 00 00 02 00 00 00 4F 4B 00"
+    expect 0 "little-endian" "PAN(4)            411111**1111" "ResponseText(15)  OK"
     run decode 02 00 zz
     expect 2
     ;;
