@@ -140,10 +140,16 @@ VELA_EXPORT int VELALib_CheckTerminal(void);
  * 2 Russian. Returns 0; -1 for another value (the language is kept). */
 VELA_EXPORT int VELALib_SetErrorLang(unsigned char language);
 
-/* Log file: level 0 off, 1 calls and errors, 2 also the result reads (the
- * characters '1' and '2' are accepted too); path of the file (appended,
- * rotated at 1 MiB). Returns 0; -1 for a null path or a file that cannot
- * be set up. */
+/* Log file: level 0 off, 1 calls and errors, 2 also the result reads, 3
+ * also one line per frame and control byte sent or received (direction,
+ * length, bytes in hexadecimal); the characters '1', '2' and '3' are accepted
+ * too, any other value is off. In traced frames card data is masked ("**"):
+ * the card number except its first six and last four digits, the card
+ * holder, expiry dates, enciphered and track data, and any run of 13 or more
+ * digits except its first six and last four. path: the file (appended,
+ * rotated at 1 MiB; a new file gets no access for other users, mode 0640
+ * under the usual umask; an existing one keeps its mode). Returns 0; -1 for
+ * a null path or a file that cannot be set up. */
 VELA_EXPORT int VELALib_useLogging(unsigned char level, const char* path);
 
 /* ---- Operations (return at once) ----------------------------------------

@@ -110,6 +110,8 @@ int CVELAECRClient::useLogging(unsigned char level, const char* path) {
         threshold = error; // short messages
     else if (level == 2 || level == '2')
         threshold = warning; // short and detailed messages
+    else if (level == 3 || level == '3')
+        threshold = info; // also one line per frame and control byte
     try {
         gvLoggingInit(path, threshold);
     } catch (...) {

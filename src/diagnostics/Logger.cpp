@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unordered_set>
 
 namespace logging = boost::log;
@@ -42,6 +43,8 @@ BOOST_LOG_ATTRIBUTE_KEYWORD(timestamp, "TimeStamp", boost::posix_time::ptime)
 // sink of its own the logging core would print records to the console, and
 // the library never prints on its own.
 std::atomic<bool> gHasFileSink{false};
+// The threshold in force, for the cheap test of whether the frame trace is on.
+std::atomic<int> gThreshold{5};
 
 SeverityLogger& SLogger() {
     static SeverityLogger logger;
@@ -64,6 +67,32 @@ std::string rotationTarget(const std::string& path) {
             pattern += '%'; // a literal '%' in the path, not a placeholder
     }
     return pattern + ".1";
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Takes read, write and execute access away from other users. The log holds
+// what the cash register did, which is nobody else's business.
+void closeToOthers(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IRWXO) != 0)
+        chmod(path.c_str(), info.st_mode & 07770);
+}
+
+// Called by the sink each time it opens its file. A file that did not exist
+// when the sink was set up, and every file started after a rotation (the full
+// one was renamed away), was created by the sink and is closed to others; an
+// existing file keeps its mode.
+void installOpenHandler(FileSink& sink, const std::string& path) {
+    auto createdBySink = boost::make_shared<bool>(!exists(path));
+    sink.locked_backend()->set_open_handler([path, createdBySink](std::ostream&) {
+        if (*createdBySink)
+            closeToOthers(path);
+        *createdBySink = true;
+    });
 }
 
 int write(ESeverityLevel level, const std::string& text) {
@@ -138,9 +167,13 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
         boost::shared_ptr<FileSink> sink = boost::make_shared<FileSink>(
             keywords::file_name = path, keywords::target_file_name = rotationTarget(path),
             keywords::open_mode = std::ios_base::out | std::ios_base::app,
-            keywords::auto_flush = true, keywords::rotation_size = kRotationSize);
+            keywords::auto_flush = true, keywords::rotation_size = kRotationSize,
+            // The file stays where it is when the process ends; only a full
+            // file is moved aside, so a restart never loses the last log.
+            keywords::enable_final_rotation = false);
         sink->set_formatter(expr::stream << expr::format_date_time(timestamp, "%d/%m/%Y %H:%M:%S")
                                          << " " << expr::smessage);
+        installOpenHandler(*sink, path);
         core->add_sink(sink);
         sink_set.insert(sink);
         core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
@@ -148,6 +181,7 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
         gHasFileSink.store(true, std::memory_order_release);
     }
     core->set_filter(severity >= level);
+    gThreshold.store(static_cast<int>(level), std::memory_order_release);
 }
 
 int VELALogger::WriteShort(const std::string& text) {
@@ -156,4 +190,13 @@ int VELALogger::WriteShort(const std::string& text) {
 
 int VELALogger::WriteDetailed(const std::string& text) {
     return write(warning, text);
+}
+
+int VELALogger::WriteFrameTrace(const std::string& text) {
+    return write(info, text);
+}
+
+bool VELALogger::IsFrameTraceOn() {
+    return gHasFileSink.load(std::memory_order_acquire) &&
+           gThreshold.load(std::memory_order_acquire) <= static_cast<int>(info);
 }

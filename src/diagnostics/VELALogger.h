@@ -12,6 +12,10 @@ public:
     static int WriteShort(const std::string& text);
     // Detailed log: accessor calls and connection steps (level 2 only).
     static int WriteDetailed(const std::string& text);
+    // Frame trace: one line per frame or control byte (level 3 only).
+    static int WriteFrameTrace(const std::string& text);
+    // Whether frame trace lines are written now (saves formatting them).
+    static bool IsFrameTraceOn();
 };
 
 enum ESeverityLevel { trace = 0, debug = 1, info = 2, warning = 3, error = 4 };
@@ -24,7 +28,9 @@ std::istream& operator>>(std::istream& in, ESeverityLevel& level);
 
 // Sets up the log file and the severity threshold (records below it are
 // dropped; 5 drops everything). A path used before in this process, or an
-// empty path, only changes the threshold. May throw.
+// empty path, only changes the threshold. A log file the library creates
+// gets no access for other users; an existing file keeps its mode. May
+// throw.
 void gvLoggingInit(const std::string& path, ESeverityLevel level);
 
 // The calling thread's identifier as written in log lines: the native handle

@@ -1,6 +1,7 @@
 #include "protocol/ECRProto.h"
 
 #include "communication/SerialRS232.h"
+#include "diagnostics/FrameTrace.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/VELALogger.h"
 #include "diagnostics/common.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 using namespace Communication;
+using vela::ETraceDirection;
 
 const char* aECRPErrors[12] = {
     "General Error.",
@@ -108,6 +110,7 @@ int CECRProto::enumerate(std::vector<char*>&) {
 
 int CECRProto::writeByte(unsigned char byte) {
     unsigned count = 0;
+    vela::traceControlByte(ETraceDirection::Sent, byte);
     return m_pCommunication->commWrite(&byte, 1, count);
 }
 
@@ -185,6 +188,7 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
         logShort("error: communication write | rc = " + ToString(writeRc));
         return false;
     }
+    vela::traceFrame(ETraceDirection::Sent, frame.data(), frame.size());
     if (m_pCommunication->setReadTimeouts(0, kAckWaitMs) != COMM_OK) {
         logBoth("error: communication set read timeouts");
         return false;
@@ -199,6 +203,7 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
         rc = ECRPC_NOACK;
         return true;
     }
+    vela::traceControlByte(ETraceDirection::Received, answer);
     switch (answer) {
     case kACK:
         logBoth("ACK is received");
@@ -315,6 +320,8 @@ bool CECRProto::recvAttempt(unsigned char*& body, unsigned& length, int& rc) {
         rc = ECRPC_RECVTIMEOUT;
         return true;
     }
+    if (lead != kSTX && lead != kStatusLead)
+        vela::traceControlByte(ETraceDirection::Received, lead);
     switch (lead) {
     case kEOT:
         logBoth("Abort is received");
@@ -398,6 +405,8 @@ int CECRProto::readFrame(bool isStatus, unsigned char*& body, unsigned& length) 
         logBoth("error: communication read CRC");
         return ECRPC_NOCRC;
     }
+    vela::traceFrame(ETraceDirection::Received, isStatus ? kStatusLead : kSTX, received.get(), size,
+                     checksum);
     if (checksum == xorOf(received.get(), size)) {
         writeByte(kACK);
         body = received.release();

@@ -1,6 +1,7 @@
 // The log file as set up through useLogging: levels, line format, the rule
 // for paths used before, and rotation.
 #include "client/VELAECRClient.h"
+#include "diagnostics/FrameTrace.h"
 #include "diagnostics/VELALogger.h"
 #include "diagnostics/common.h"
 
@@ -144,6 +145,61 @@ TEST_F(Logging, FullFileIsRotatedToDotOne) {
     std::vector<std::string> fresh = lines(file);
     ASSERT_FALSE(fresh.empty());
     EXPECT_TRUE(contains({fresh.back()}, "last marker"));
+}
+
+// Frame lines appear at level 3 (value or character) only; every other
+// level, and every value outside 0..3, writes what it wrote before.
+TEST_F(Logging, FrameTraceOnlyAtLevelThree) {
+    struct Case {
+        unsigned char level;
+        bool frames, detailed, shortLines;
+    };
+    const Case cases[] = {{3, true, true, true},     {'3', true, true, true},
+                          {2, false, true, true},    {1, false, false, true},
+                          {0, false, false, false},  {4, false, false, false},
+                          {'4', false, false, false}};
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string file = path(("level" + std::to_string(index++) + ".log").c_str());
+        ASSERT_EQ(m_client.useLogging(c.level, file.c_str()), 0);
+        EXPECT_EQ(VELALogger::IsFrameTraceOn(), c.frames) << int(c.level);
+        vela::traceControlByte(vela::ETraceDirection::Received, 0x06);
+        VELALogger::WriteDetailed("detailed marker");
+        VELALogger::WriteShort("short marker");
+        std::vector<std::string> text = lines(file);
+        EXPECT_EQ(contains(text, " received 1 byte: 06"), c.frames) << int(c.level);
+        EXPECT_EQ(contains(text, " detailed marker"), c.detailed) << int(c.level);
+        EXPECT_EQ(contains(text, " short marker"), c.shortLines) << int(c.level);
+    }
+}
+
+mode_t modeOf(const std::string& file) {
+    struct stat info;
+    return stat(file.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// A log file the library creates, also the fresh one after a rotation, is
+// closed to other users; a file that existed keeps its mode.
+TEST_F(Logging, NewFileIsClosedToOthersExistingKeepsItsMode) {
+    mode_t previous = umask(022);
+    std::string created = path("created.log");
+    ASSERT_EQ(m_client.useLogging(1, created.c_str()), 0);
+    EXPECT_EQ(modeOf(created), 0640u);
+
+    std::string existing = path("existing.log");
+    std::ofstream(existing) << "kept\n";
+    ASSERT_EQ(chmod(existing.c_str(), 0644), 0);
+    ASSERT_EQ(m_client.useLogging(1, existing.c_str()), 0);
+    EXPECT_EQ(modeOf(existing), 0644u);
+
+    std::string rotating = path("rotating-mode.log");
+    ASSERT_EQ(m_client.useLogging(1, rotating.c_str()), 0);
+    std::string record(1000, 'r');
+    for (int i = 0; i < 1100; ++i)
+        VELALogger::WriteShort(record);
+    EXPECT_EQ(modeOf(rotating + ".1"), 0640u);
+    EXPECT_EQ(modeOf(rotating), 0640u);
+    umask(previous);
 }
 
 TEST(TextHelpers, NumbersAndHex) {

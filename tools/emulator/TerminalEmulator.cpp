@@ -14,11 +14,11 @@ TerminalEmulator::~TerminalEmulator() {
     stop();
 }
 
-std::uint16_t TerminalEmulator::startTcp(std::uint16_t port) {
+std::uint16_t TerminalEmulator::startTcp(std::uint16_t port, const std::string& address) {
     if (m_thread.joinable())
         return 0;
     m_listener.reset(new TcpListener());
-    if (!m_listener->open(port))
+    if (!m_listener->open(port, address))
         return 0;
     m_thread = std::thread(&TerminalEmulator::runTcp, this);
     return m_listener->port();

@@ -40,9 +40,10 @@ public:
     TerminalEmulator(const TerminalEmulator&) = delete;
     TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
-    // Serves TCP connections, one at a time, on 127.0.0.1:port (0 chooses a
-    // free port). Returns the port, 0 when it could not listen.
-    std::uint16_t startTcp(std::uint16_t port = 0);
+    // Serves TCP connections, one at a time, on address:port (0 chooses a
+    // free port; 127.0.0.1 by default). Returns the port, 0 when it could not
+    // listen.
+    std::uint16_t startTcp(std::uint16_t port = 0, const std::string& address = "127.0.0.1");
     // Creates a pseudo-terminal pair and serves its master side. Returns the
     // path of the slave device for the cash register to open, empty on failure.
     std::string startPty();

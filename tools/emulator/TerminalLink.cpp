@@ -55,7 +55,10 @@ TcpListener::~TcpListener() {
     close();
 }
 
-bool TcpListener::open(std::uint16_t port) {
+bool TcpListener::open(std::uint16_t port, const std::string& host) {
+    in_addr hostAddress{};
+    if (inet_pton(AF_INET, host.c_str(), &hostAddress) != 1)
+        return false;
     m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return false;
@@ -64,7 +67,7 @@ bool TcpListener::open(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr = hostAddress;
     socklen_t size = sizeof address;
     if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(m_fd, 4) != 0 ||

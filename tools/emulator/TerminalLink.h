@@ -36,8 +36,9 @@ WaitResult waitReadable(int fd, const Waker& waker, int timeoutMs);
 class TcpListener {
 public:
     ~TcpListener();
-    // Binds 127.0.0.1:port (0 chooses a free port) and listens. False on failure.
-    bool open(std::uint16_t port);
+    // Binds address:port (0 chooses a free port; the address is IPv4 text,
+    // 127.0.0.1 by default) and listens. False on failure.
+    bool open(std::uint16_t port, const std::string& address = "127.0.0.1");
     std::uint16_t port() const { return m_port; }
     int fd() const { return m_fd; }
     // A connected socket, or -1 when woken, timed out or failed.
