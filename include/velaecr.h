@@ -58,8 +58,13 @@
  *   Texts passed in go to the terminal unchanged (the terminal expects
  *   CP1251). Texts from the terminal are CP1251 inside the library and reach
  *   the caller as UTF-8. No buffer size is passed: a text result of value
- *   capacity C needs a caller buffer of at least 2 x C + 1 bytes (UTF-8
- *   takes up to two bytes per CP1251 letter), as each function says. A
+ *   capacity C needs a caller buffer of at least 2 x C + 1 bytes, as each
+ *   function says. The UTF-8 text of a value of L bytes is given 2 x L bytes
+ *   of room: ASCII takes one byte and Cyrillic letters two, but a few
+ *   CP1251 signs take three (the euro sign, the numero sign, the trade mark
+ *   sign, typographic quotes and dashes, the ellipsis, the per mille sign,
+ *   the dagger and the bullet), so a value with many of them is cut at the
+ *   end, between whole characters, where the room ends. A
  *   failed text result leaves the buffer as the function's note says
  *   (untouched unless a part is cleared first). When the system cannot
  *   convert CP1251 to UTF-8 (no iconv converter) a text function returns -1

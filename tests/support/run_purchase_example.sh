@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the Java purchase example as the README shows it, against vela-terminal
+# Runs a purchase example (Java or C++) as the README shows it, against vela-terminal
 # listening on a free port of 127.0.0.1, and checks that the purchase was
 # approved and printed its receipt.
 #   run_purchase_example.sh VELA_TERMINAL COMMAND...
