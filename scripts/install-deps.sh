@@ -9,6 +9,7 @@ packages=(
     libboost-system-dev libboost-date-time-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libudev1 udev
+    umockdev libumockdev-dev libusb-1.0-0-dev libudev-dev
 )
 # The Java binding: javac and jar, and the cross compiler of its 32-bit build.
 packages+=(openjdk-17-jdk-headless g++-i686-linux-gnu)

@@ -6,6 +6,9 @@
 #include <cstring>
 
 namespace Communication {
+
+using namespace udevlib;
+
 namespace {
 
 // Calls visit(node, sysPath) for every device of the "tty" subsystem that
@@ -63,15 +66,17 @@ int CSerialRS232::enumerate(std::vector<char*>& devices, bool) {
     return COMM_OK;
 }
 
+// Matches the node the port path resolves to, so that a port opened through
+// a stable link (/dev/serial/by-id/...) finds its device as well.
 void CSerialRS232::findOpenedSysPath() {
-    char portPath[250];
-    if (getPortPath(portPath, sizeof portPath) != COMM_OK || !m_isUdevLoaded)
+    char node[kPathCapacity];
+    if (getOpenedDeviceNode(node, sizeof node) != COMM_OK || !m_isUdevLoaded)
         return;
     struct udev* context = udev_new();
     if (context == nullptr)
         return;
-    forEachTtyDevice(context, [this, &portPath](const char* node, const char* sysPath) {
-        if (sysPath != nullptr && std::strcmp(node, portPath) == 0)
+    forEachTtyDevice(context, [this, &node](const char* deviceNode, const char* sysPath) {
+        if (sysPath != nullptr && std::strcmp(deviceNode, node) == 0)
             setSysPath(sysPath);
     });
     udev_unref(context);

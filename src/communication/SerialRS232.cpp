@@ -1,5 +1,6 @@
 #include "communication/SerialRS232.h"
 
+#include "communication/DeviceNode.h"
 #include "communication/LineSettings.h"
 #include "communication/TraceEcho.h"
 #include "platform/Fabric.h"
@@ -46,8 +47,9 @@ bool waitWritable(int fd) {
 } // namespace
 
 CSerialRS232::CSerialRS232(bool nonBlocking)
-    : m_isNonBlocking(nonBlocking), m_portPath(), m_sysPath(), m_fd(-1), m_isPortConnected(false),
-      m_stateMon(0), m_monitorThread(nullptr), m_wakeFd(-1), m_mutex(MutexFabric::createObject()) {
+    : m_isNonBlocking(nonBlocking), m_portPath(), m_sysPath(), m_devNode(), m_fd(-1),
+      m_isPortConnected(false), m_stateMon(0), m_monitorThread(nullptr), m_wakeFd(-1),
+      m_readyFd(-1), m_mutex(MutexFabric::createObject()) {
     if (m_mutex == nullptr)
         throw std::bad_alloc();
 }
@@ -61,12 +63,20 @@ int CSerialRS232::commOpen() {
     return commOpen(m_port.c_str(), m_baudRate, m_isNonBlocking);
 }
 
+// A path too long to be stored is refused before opening: a port whose path
+// is not kept could never be matched against device events.
 int CSerialRS232::commOpen(const char* path, unsigned int baudRate, bool) {
     commClose();
+    if (path == nullptr)
+        return COMM_INVALIDARG;
+    char node[kPathCapacity];
+    if (std::strlen(path) > kMaxPathLength || !resolveDeviceNode(path, node, kMaxPathLength + 1))
+        return COMM_SMALLBUFFER;
     int rc = openDevice(path);
     if (rc != COMM_OK)
         return rc;
     setPortPath(path);
+    setLinePath(m_devNode, node);
     setSysPath(""); // a path left from another device would match its removal
     if (m_isUdevLoaded)
         findOpenedSysPath();
@@ -284,6 +294,10 @@ int CSerialRS232::getPortPath(char* out, unsigned int size) {
 
 int CSerialRS232::getOpenedPortPath(char* out, unsigned int size) {
     return isOpen() ? getPortPath(out, size) : COMM_NOTOPENED;
+}
+
+int CSerialRS232::getOpenedDeviceNode(char* out, unsigned int size) {
+    return isOpen() ? getLinePath(m_devNode, out, size) : COMM_NOTOPENED;
 }
 
 int CSerialRS232::setSysPath(const char* path) {

@@ -86,7 +86,9 @@ private:
     int readOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
     int reportReadFailure(long result, int error);
     bool isUnplugged();
+    int getOpenedDeviceNode(char* out, unsigned int size);
     void startMonitor();
+    void signalMonitorReady();
     void stopMonitor();
     void watchForRemoval(struct udev_monitor* monitor);
     void handleDeviceEvent(struct udev_device* device);
@@ -94,11 +96,13 @@ private:
     bool m_isNonBlocking;
     char m_portPath[kPathCapacity];
     char m_sysPath[kPathCapacity];
+    char m_devNode[kPathCapacity]; // the node the port path resolves to
     int m_fd;
     bool m_isPortConnected;
     int m_stateMon;
     Thread* m_monitorThread;
-    int m_wakeFd; // signalled to make the monitor thread look at the mode
+    int m_wakeFd;  // signalled to make the monitor thread look at the mode
+    int m_readyFd; // signalled by the monitor thread once it receives events
     Mutex* m_mutex;
 };
 
