@@ -1,7 +1,6 @@
 #include "communication/DeviceNode.h"
 
 #include <climits>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,21 +46,17 @@ std::string foldDots(const std::string& path) {
 
 // readlink() rather than realpath(): tools that fake /dev for tests redirect
 // the calls a process makes, not those inside the C library.
-bool resolveDeviceNode(const char* path, char* out, unsigned int size) {
-    std::string current = path;
+std::vector<std::string> linkChain(const char* path) {
+    std::vector<std::string> chain{path};
     char target[PATH_MAX];
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
-        if (length < 0) {
-            if (current.size() >= size)
-                return false;
-            std::memcpy(out, current.c_str(), current.size() + 1);
-            return true;
-        }
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        ssize_t length = readlink(chain.back().c_str(), target, sizeof target - 1);
+        if (length < 0)
+            break;
         target[length] = '\0';
-        current = foldDots(joinTarget(current, target));
+        chain.push_back(foldDots(joinTarget(chain.back(), target)));
     }
-    return false;
+    return chain;
 }
 
 } // namespace Communication

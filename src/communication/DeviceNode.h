@@ -2,13 +2,15 @@
 
 // Resolution of a serial port's path to the device node it names.
 
+#include <string>
+#include <vector>
+
 namespace Communication {
 
-// Follows the symbolic links of the last path component (a stable name such
-// as /dev/serial/by-id/usb-..., or a rule's /dev/ttyPOS) until it reaches a
-// file that is not a link, folding "." and ".." lexically, and writes the
-// result to out. A path that is not a link is copied unchanged. False when
-// the result does not fit into size bytes or the links loop.
-bool resolveDeviceNode(const char* path, char* out, unsigned int size);
+// The path, then each path that its chain of symbolic links leads to (a
+// stable name such as /dev/serial/by-id/usb-..., or a rule's /dev/ttyPOS,
+// leads to the device node), "." and ".." folded lexically. Ends at a path
+// that is not a link, or after 40 links.
+std::vector<std::string> linkChain(const char* path);
 
 } // namespace Communication

@@ -1,7 +1,11 @@
 // Discovery of serial devices and of the opened device's system path.
 #include "communication/SerialRS232.h"
 
+#include "communication/DeviceNode.h"
 #include "communication/Udev.h"
+
+#include <algorithm>
+#include <string>
 
 #include <cstring>
 
@@ -66,18 +70,25 @@ int CSerialRS232::enumerate(std::vector<char*>& devices, bool) {
     return COMM_OK;
 }
 
-// Matches the node the port path resolves to, so that a port opened through
-// a stable link (/dev/serial/by-id/...) finds its device as well.
+// The port may have been opened through links (/dev/serial/by-id/...): the
+// tty whose node comes first on the port path's chain of links is the
+// opened device, and that node is what device events name.
 void CSerialRS232::findOpenedSysPath() {
-    char node[kPathCapacity];
-    if (getOpenedDeviceNode(node, sizeof node) != COMM_OK || !m_isUdevLoaded)
+    char portPath[kPathCapacity];
+    if (getOpenedPortPath(portPath, sizeof portPath) != COMM_OK || !m_isUdevLoaded)
         return;
     struct udev* context = udev_new();
     if (context == nullptr)
         return;
-    forEachTtyDevice(context, [this, &node](const char* deviceNode, const char* sysPath) {
-        if (sysPath != nullptr && std::strcmp(deviceNode, node) == 0)
-            setSysPath(sysPath);
+    const std::vector<std::string> chain = linkChain(portPath);
+    std::size_t best = chain.size();
+    forEachTtyDevice(context, [&](const char* node, const char* sysPath) {
+        std::size_t at = std::find(chain.begin(), chain.end(), node) - chain.begin();
+        if (sysPath != nullptr && at < chain.size() && at <= best &&
+            setSysPath(sysPath) == COMM_OK) {
+            best = at;
+            setLinePath(m_devNode, node);
+        }
     });
     udev_unref(context);
 }

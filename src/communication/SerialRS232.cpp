@@ -69,14 +69,14 @@ int CSerialRS232::commOpen(const char* path, unsigned int baudRate, bool) {
     commClose();
     if (path == nullptr)
         return COMM_INVALIDARG;
-    char node[kPathCapacity];
-    if (std::strlen(path) > kMaxPathLength || !resolveDeviceNode(path, node, kMaxPathLength + 1))
+    if (std::strlen(path) > kMaxPathLength)
         return COMM_SMALLBUFFER;
     int rc = openDevice(path);
     if (rc != COMM_OK)
         return rc;
     setPortPath(path);
-    setLinePath(m_devNode, node);
+    if (setLinePath(m_devNode, linkChain(path).back().c_str()) != COMM_OK)
+        setLinePath(m_devNode, path);
     setSysPath(""); // a path left from another device would match its removal
     if (m_isUdevLoaded)
         findOpenedSysPath();
