@@ -6,10 +6,12 @@
 #include "platform/Fabric.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,13 +51,16 @@ bool waitWritable(int fd) {
 CSerialRS232::CSerialRS232(bool nonBlocking)
     : m_isNonBlocking(nonBlocking), m_portPath(), m_sysPath(), m_devNode(), m_fd(-1),
       m_isPortConnected(false), m_stateMon(0), m_monitorThread(nullptr), m_wakeFd(-1),
-      m_readyFd(-1), m_mutex(MutexFabric::createObject()) {
+      m_readyFd(-1), m_unplugFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_readTimeoutMs(0),
+      m_mutex(MutexFabric::createObject()) {
     if (m_mutex == nullptr)
         throw std::bad_alloc();
 }
 
 CSerialRS232::~CSerialRS232() {
     commClose();
+    if (m_unplugFd >= 0)
+        close(m_unplugFd);
     delete m_mutex;
 }
 
@@ -81,6 +86,9 @@ int CSerialRS232::commOpen(const char* path, unsigned int baudRate, bool) {
     if (m_isUdevLoaded)
         findOpenedSysPath();
     setIsConnected(true);
+    std::uint64_t pending = 0;
+    if (m_unplugFd >= 0 && read(m_unplugFd, &pending, sizeof pending) < 0 && errno != EAGAIN)
+        return COMM_ERROR;
     rc = configureLine(baudRate);
     if (rc != COMM_OK)
         return rc;
@@ -166,6 +174,7 @@ int CSerialRS232::setReadTimeouts(unsigned int, unsigned int milliseconds) {
     if (m_fd == -1)
         return COMM_NOTOPENED;
     cc_t tenths = tenthsOfSecond(milliseconds);
+    m_readTimeoutMs = milliseconds;
     return changeAttributes(m_fd, TCSANOW, [tenths](termios& t) { setReadTimer(t, tenths); });
 }
 
@@ -244,7 +253,25 @@ int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned in
     return traceRead(buffer, size, count, readOne, [] {});
 }
 
+// A blocking read waits in poll() for input or for the port to be unplugged,
+// so that an operation waiting for the terminal ends as soon as the monitor
+// sees the device go.
+int CSerialRS232::waitForInput() {
+    pollfd watched[2] = {{m_fd, POLLIN, 0}, {m_unplugFd, POLLIN, 0}};
+    int ready = poll(watched, 2, static_cast<int>(m_readTimeoutMs));
+    if (ready > 0 && watched[1].revents != 0 && isUnplugged())
+        return COMM_NOTCONNECTED;
+    if (ready == 0 && !lineHungUp(m_fd))
+        return COMM_READTIMEOUT;
+    return COMM_OK; // input, a hang-up or an interruption: read() tells
+}
+
 int CSerialRS232::readOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
+    if (!m_isNonBlocking && m_unplugFd >= 0) {
+        int rc = waitForInput();
+        if (rc != COMM_OK)
+            return rc;
+    }
     ssize_t n = read(m_fd, buffer, size);
     if (n > 0) {
         count = static_cast<unsigned int>(n);
@@ -326,6 +353,9 @@ int CSerialRS232::setIsConnected(bool connected) {
 
 void CSerialRS232::onDisconnect() {
     setIsConnected(false);
+    std::uint64_t one = 1;
+    if (m_unplugFd >= 0)
+        (void)!write(m_unplugFd, &one, sizeof one);
 }
 
 int CSerialRS232::getErrorDescription(int code, char* text) {
