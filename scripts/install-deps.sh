@@ -9,8 +9,10 @@ packages=(
     libboost-system-dev libboost-date-time-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libudev1 udev
-    umockdev libumockdev-dev libusb-1.0-0-dev libudev-dev
 )
+# Discovery and hot-plug tests: a mocked device tree, host programs that use
+# libudev and libusb, and unshare/mount for the run without libudev.
+packages+=(umockdev libumockdev-dev libusb-1.0-0-dev libudev-dev pkg-config util-linux mount)
 # The Java binding: javac and jar, and the cross compiler of its 32-bit build.
 packages+=(openjdk-17-jdk-headless g++-i686-linux-gnu)
 
