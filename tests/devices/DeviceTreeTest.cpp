@@ -45,6 +45,8 @@ class ForeignDevices {
 public:
     explicit ForeignDevices(std::map<std::string, int> fds)
         : m_fds(std::move(fds)), m_stop(eventfd(0, EFD_CLOEXEC)) {
+        for (const auto& entry : m_fds)
+            m_probed[entry.first] = false; // complete before the thread reads the map
         m_thread = std::thread([this] { run(); });
     }
     ~ForeignDevices() {
@@ -53,7 +55,10 @@ public:
         m_thread.join();
         close(m_stop);
     }
-    bool wasProbed(const std::string& node) { return m_probed[node].load(); }
+    bool wasProbed(const std::string& node) {
+        auto found = m_probed.find(node);
+        return found != m_probed.end() && found->second.load();
+    }
 
 private:
     void run() {
@@ -62,14 +67,13 @@ private:
         for (const auto& entry : m_fds) {
             watched.push_back({entry.second, POLLIN, 0});
             names.push_back(entry.first);
-            m_probed[entry.first] = false;
         }
         while (poll(watched.data(), watched.size(), -1) >= 0 && watched[0].revents == 0) {
             for (std::size_t i = 1; i < watched.size(); ++i) {
                 unsigned char buffer[256];
                 if ((watched[i].revents & POLLIN) == 0 || read(watched[i].fd, buffer, 256) <= 0)
                     continue;
-                m_probed[names[i]] = true;
+                m_probed.at(names[i]) = true;
                 const unsigned char eot = 0x04;
                 (void)!write(watched[i].fd, &eot, 1);
             }
