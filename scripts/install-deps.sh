@@ -12,6 +12,9 @@ packages=(
 )
 # The command-line tests read JSON with jq and render the manual pages.
 packages+=(jq man-db groff-base)
+# Discovery and hot-plug tests: a mocked device tree, host programs that use
+# libudev and libusb, and unshare/mount for the run without libudev.
+packages+=(umockdev libumockdev-dev libusb-1.0-0-dev libudev-dev pkg-config util-linux mount)
 # The Java binding: javac and jar, and the cross compiler of its 32-bit build.
 packages+=(openjdk-17-jdk-headless g++-i686-linux-gnu)
 

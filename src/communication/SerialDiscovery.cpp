@@ -1,11 +1,18 @@
 // Discovery of serial devices and of the opened device's system path.
 #include "communication/SerialRS232.h"
 
+#include "communication/DeviceNode.h"
 #include "communication/Udev.h"
+
+#include <algorithm>
+#include <string>
 
 #include <cstring>
 
 namespace Communication {
+
+using namespace udevlib;
+
 namespace {
 
 // Calls visit(node, sysPath) for every device of the "tty" subsystem that
@@ -63,16 +70,25 @@ int CSerialRS232::enumerate(std::vector<char*>& devices, bool) {
     return COMM_OK;
 }
 
+// The port may have been opened through links (/dev/serial/by-id/...): the
+// tty whose node comes first on the port path's chain of links is the
+// opened device, and that node is what device events name.
 void CSerialRS232::findOpenedSysPath() {
-    char portPath[250];
-    if (getPortPath(portPath, sizeof portPath) != COMM_OK || !m_isUdevLoaded)
+    char portPath[kPathCapacity];
+    if (getOpenedPortPath(portPath, sizeof portPath) != COMM_OK || !m_isUdevLoaded)
         return;
     struct udev* context = udev_new();
     if (context == nullptr)
         return;
-    forEachTtyDevice(context, [this, &portPath](const char* node, const char* sysPath) {
-        if (sysPath != nullptr && std::strcmp(node, portPath) == 0)
-            setSysPath(sysPath);
+    const std::vector<std::string> chain = linkChain(portPath);
+    std::size_t best = chain.size();
+    forEachTtyDevice(context, [&](const char* node, const char* sysPath) {
+        std::size_t at = std::find(chain.begin(), chain.end(), node) - chain.begin();
+        if (sysPath != nullptr && at < chain.size() && at <= best &&
+            setSysPath(sysPath) == COMM_OK) {
+            best = at;
+            setLinePath(m_devNode, node);
+        }
     });
     udev_unref(context);
 }

@@ -11,9 +11,18 @@
 #include <unistd.h>
 
 namespace Communication {
+
+using namespace udevlib;
+
 namespace {
-const unsigned int kMonitorPathSize = 250;
+const int kReadyWaitMs = 2000; // bound on waiting for the monitor to listen
+
+void closeDescriptor(int& fd) {
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
 }
+} // namespace
 
 int CSerialRS232::setStateMon(int mode) {
     int previous = 0;
@@ -48,15 +57,21 @@ int CSerialRS232::getStateMonitoring(int& mode) {
 }
 
 // Without a wake-up descriptor the thread could not be stopped promptly, so
-// monitoring then goes on without a thread.
+// monitoring then goes on without a thread. The port counts as open only
+// once the thread listens for events (or has given up): a device removed
+// right after the open is still noticed.
 void CSerialRS232::startMonitor() {
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0)
-        return;
-    m_monitorThread = ThreadFabric::createObject(stateMonitor, this);
+    m_readyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd >= 0 && m_readyFd >= 0)
+        m_monitorThread = ThreadFabric::createObject(stateMonitor, this);
     if (m_monitorThread == nullptr) {
-        close(m_wakeFd);
-        m_wakeFd = -1;
+        closeDescriptor(m_wakeFd);
+        closeDescriptor(m_readyFd);
+        return;
+    }
+    pollfd ready = {m_readyFd, POLLIN, 0};
+    while (poll(&ready, 1, kReadyWaitMs) < 0 && errno == EINTR) {
     }
 }
 
@@ -67,12 +82,24 @@ void CSerialRS232::stopMonitor() {
     m_monitorThread->join();
     delete m_monitorThread;
     m_monitorThread = nullptr;
-    close(m_wakeFd);
-    m_wakeFd = -1;
+    closeDescriptor(m_wakeFd);
+    closeDescriptor(m_readyFd);
+}
+
+// The descriptor stays open until the thread has been joined, so a late
+// signal never reaches a reused descriptor number.
+void CSerialRS232::signalMonitorReady() {
+    if (m_readyFd < 0)
+        return;
+    std::uint64_t one = 1;
+    while (write(m_readyFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void* CSerialRS232::stateMonitor(void* object) {
-    static_cast<CSerialRS232*>(object)->threadFunc();
+    CSerialRS232* port = static_cast<CSerialRS232*>(object);
+    port->threadFunc();
+    port->signalMonitorReady(); // also when the loop never started
     return nullptr;
 }
 
@@ -88,6 +115,7 @@ int CSerialRS232::threadFunc() {
         udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", "usb_device");
         udev_monitor_enable_receiving(monitor);
     }
+    signalMonitorReady();
     watchForRemoval(monitor);
     releaseUdevMonitor(monitor);
     udev_unref(context);
@@ -124,9 +152,9 @@ void CSerialRS232::watchForRemoval(struct udev_monitor* monitor) {
 }
 
 void CSerialRS232::handleDeviceEvent(struct udev_device* device) {
-    char portPath[kMonitorPathSize];
-    char sysPath[kMonitorPathSize];
-    bool portOpen = getOpenedPortPath(portPath, sizeof portPath) == COMM_OK;
+    char portPath[kPathCapacity];
+    char sysPath[kPathCapacity];
+    bool portOpen = getOpenedDeviceNode(portPath, sizeof portPath) == COMM_OK;
     bool sysPathKnown = getOpenedSysPath(sysPath, sizeof sysPath) == COMM_OK;
     if (isRemovalOfPort(udev_device_get_action(device), udev_device_get_devnode(device),
                         udev_device_get_syspath(device), portOpen ? portPath : nullptr,

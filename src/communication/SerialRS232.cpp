@@ -1,14 +1,17 @@
 #include "communication/SerialRS232.h"
 
+#include "communication/DeviceNode.h"
 #include "communication/LineSettings.h"
 #include "communication/TraceEcho.h"
 #include "platform/Fabric.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,14 +49,18 @@ bool waitWritable(int fd) {
 } // namespace
 
 CSerialRS232::CSerialRS232(bool nonBlocking)
-    : m_isNonBlocking(nonBlocking), m_portPath(), m_sysPath(), m_fd(-1), m_isPortConnected(false),
-      m_stateMon(0), m_monitorThread(nullptr), m_wakeFd(-1), m_mutex(MutexFabric::createObject()) {
+    : m_isNonBlocking(nonBlocking), m_portPath(), m_sysPath(), m_devNode(), m_fd(-1),
+      m_isPortConnected(false), m_stateMon(0), m_monitorThread(nullptr), m_wakeFd(-1),
+      m_readyFd(-1), m_unplugFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_readTimeoutMs(0),
+      m_mutex(MutexFabric::createObject()) {
     if (m_mutex == nullptr)
         throw std::bad_alloc();
 }
 
 CSerialRS232::~CSerialRS232() {
     commClose();
+    if (m_unplugFd >= 0)
+        close(m_unplugFd);
     delete m_mutex;
 }
 
@@ -61,16 +68,27 @@ int CSerialRS232::commOpen() {
     return commOpen(m_port.c_str(), m_baudRate, m_isNonBlocking);
 }
 
+// A path too long to be stored is refused before opening: a port whose path
+// is not kept could never be matched against device events.
 int CSerialRS232::commOpen(const char* path, unsigned int baudRate, bool) {
     commClose();
+    if (path == nullptr)
+        return COMM_INVALIDARG;
+    if (std::strlen(path) > kMaxPathLength)
+        return COMM_SMALLBUFFER;
     int rc = openDevice(path);
     if (rc != COMM_OK)
         return rc;
     setPortPath(path);
+    if (setLinePath(m_devNode, linkChain(path).back().c_str()) != COMM_OK)
+        setLinePath(m_devNode, path);
     setSysPath(""); // a path left from another device would match its removal
     if (m_isUdevLoaded)
         findOpenedSysPath();
     setIsConnected(true);
+    std::uint64_t pending = 0;
+    if (m_unplugFd >= 0 && read(m_unplugFd, &pending, sizeof pending) < 0 && errno != EAGAIN)
+        return COMM_ERROR;
     rc = configureLine(baudRate);
     if (rc != COMM_OK)
         return rc;
@@ -156,6 +174,7 @@ int CSerialRS232::setReadTimeouts(unsigned int, unsigned int milliseconds) {
     if (m_fd == -1)
         return COMM_NOTOPENED;
     cc_t tenths = tenthsOfSecond(milliseconds);
+    m_readTimeoutMs = milliseconds;
     return changeAttributes(m_fd, TCSANOW, [tenths](termios& t) { setReadTimer(t, tenths); });
 }
 
@@ -234,7 +253,25 @@ int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned in
     return traceRead(buffer, size, count, readOne, [] {});
 }
 
+// A blocking read waits in poll() for input or for the port to be unplugged,
+// so that an operation waiting for the terminal ends as soon as the monitor
+// sees the device go.
+int CSerialRS232::waitForInput() {
+    pollfd watched[2] = {{m_fd, POLLIN, 0}, {m_unplugFd, POLLIN, 0}};
+    int ready = poll(watched, 2, static_cast<int>(m_readTimeoutMs));
+    if (ready > 0 && watched[1].revents != 0 && isUnplugged())
+        return COMM_NOTCONNECTED;
+    if (ready == 0 && !lineHungUp(m_fd))
+        return COMM_READTIMEOUT;
+    return COMM_OK; // input, a hang-up or an interruption: read() tells
+}
+
 int CSerialRS232::readOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
+    if (!m_isNonBlocking && m_unplugFd >= 0) {
+        int rc = waitForInput();
+        if (rc != COMM_OK)
+            return rc;
+    }
     ssize_t n = read(m_fd, buffer, size);
     if (n > 0) {
         count = static_cast<unsigned int>(n);
@@ -286,6 +323,10 @@ int CSerialRS232::getOpenedPortPath(char* out, unsigned int size) {
     return isOpen() ? getPortPath(out, size) : COMM_NOTOPENED;
 }
 
+int CSerialRS232::getOpenedDeviceNode(char* out, unsigned int size) {
+    return isOpen() ? getLinePath(m_devNode, out, size) : COMM_NOTOPENED;
+}
+
 int CSerialRS232::setSysPath(const char* path) {
     return setLinePath(m_sysPath, path);
 }
@@ -312,6 +353,9 @@ int CSerialRS232::setIsConnected(bool connected) {
 
 void CSerialRS232::onDisconnect() {
     setIsConnected(false);
+    std::uint64_t one = 1;
+    if (m_unplugFd >= 0)
+        (void)!write(m_unplugFd, &one, sizeof one);
 }
 
 int CSerialRS232::getErrorDescription(int code, char* text) {

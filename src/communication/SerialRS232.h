@@ -84,9 +84,12 @@ private:
     int openDevice(const char* path);
     int configureLine(unsigned int baudRate);
     int readOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
+    int waitForInput();
     int reportReadFailure(long result, int error);
     bool isUnplugged();
+    int getOpenedDeviceNode(char* out, unsigned int size);
     void startMonitor();
+    void signalMonitorReady();
     void stopMonitor();
     void watchForRemoval(struct udev_monitor* monitor);
     void handleDeviceEvent(struct udev_device* device);
@@ -94,11 +97,15 @@ private:
     bool m_isNonBlocking;
     char m_portPath[kPathCapacity];
     char m_sysPath[kPathCapacity];
+    char m_devNode[kPathCapacity]; // the node the port path resolves to
     int m_fd;
     bool m_isPortConnected;
     int m_stateMon;
     Thread* m_monitorThread;
-    int m_wakeFd; // signalled to make the monitor thread look at the mode
+    int m_wakeFd;   // signalled to make the monitor thread look at the mode
+    int m_readyFd;  // signalled by the monitor thread once it receives events
+    int m_unplugFd; // signalled on unplugging, so that a waiting read ends at once
+    unsigned int m_readTimeoutMs;
     Mutex* m_mutex;
 };
 

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <dlfcn.h>
 
-extern "C" {
+namespace Communication {
+namespace udevlib {
 struct udev* (*udev_new)(void) = nullptr;
 struct udev* (*udev_ref)(struct udev*) = nullptr;
 struct udev* (*udev_unref)(struct udev*) = nullptr;
@@ -28,25 +29,15 @@ int (*udev_monitor_enable_receiving)(struct udev_monitor*) = nullptr;
 int (*udev_monitor_get_fd)(struct udev_monitor*) = nullptr;
 struct udev_monitor* (*udev_monitor_new_from_netlink)(struct udev*, const char*) = nullptr;
 struct udev_device* (*udev_monitor_receive_device)(struct udev_monitor*) = nullptr;
-}
+} // namespace udevlib
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VELA_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
-    __has_feature(memory_sanitizer)
-#define VELA_SANITIZED_BUILD 1
-#endif
-#endif
-
-namespace Communication {
 namespace {
 
 // Stock systems ship only the versioned name; the plain name comes with the
 // development files.
 const char* const kUdevLibraryNames[] = {"libudev.so.1", "libudev.so"};
 
-// The monitor's destructor is not among the exported pointers; it is held
+// The monitor's destructor is not among the 21 pointers; it is held
 // here so that each monitor thread gives its netlink socket back.
 struct udev_monitor* (*monitorUnref)(struct udev_monitor*) = nullptr;
 
@@ -59,24 +50,14 @@ template <class F> Binding bind(const char* name, F*& pointer) {
     return Binding{name, reinterpret_cast<void**>(&pointer)};
 }
 
-// The exported pointers carry the names of the library's own functions, and
-// libudev calls some of them internally. Binding the library to itself first
-// keeps those calls out of the pointers when this library is in the
-// process's global scope. Sanitizer runtimes refuse that binding mode; there
-// the library is left unloaded if the pointers would capture its calls.
-#ifdef VELA_SANITIZED_BUILD
-const int kOpenFlags = RTLD_LAZY;
-bool pointersWouldCaptureLibrary() {
-    return dlsym(RTLD_DEFAULT, "udev_device_unref") == reinterpret_cast<void*>(&udev_device_unref);
-}
-#else
-const int kOpenFlags = RTLD_LAZY | RTLD_DEEPBIND;
-bool pointersWouldCaptureLibrary() {
-    return false;
-}
-#endif
+// RTLD_LOCAL keeps libudev's names out of the global scope for libraries
+// loaded later; the pointers are the library's own, so nothing else can bind
+// to them. No RTLD_DEEPBIND: it would make libudev bypass interposers of the
+// C library (and sanitizer runtimes refuse it).
+const int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 
 int resolveAll(void* library) {
+    using namespace udevlib;
     const Binding bindings[] = {
         bind("udev_new", udev_new),
         bind("udev_ref", udev_ref),
@@ -123,8 +104,6 @@ void* openFirst(const char* const* names, std::size_t count) {
 
 int loadUdevLibrary(const char* const* names, std::size_t count) {
     CSerialRS232::m_isUdevLoaded = false;
-    if (pointersWouldCaptureLibrary())
-        return COMM_OK;
     // The handle is never closed: transports of any engine may use the
     // pointers for the rest of the process's life.
     void* library = openFirst(names, count);

@@ -4,8 +4,6 @@
 // library is optional: when it cannot be loaded, serial ports work without
 // device discovery and without hot-plug detection.
 
-#include "velaecr_export.h"
-
 #include <cstddef>
 
 struct udev;
@@ -14,33 +12,47 @@ struct udev_enumerate;
 struct udev_list_entry;
 struct udev_monitor;
 
-// The library's functions, resolved by loadUdevLibrary(). They are part of
-// the library's public symbol table and carry the names of the functions they
-// hold.
-extern "C" {
-VELA_EXPORT extern struct udev* (*udev_new)(void);
-VELA_EXPORT extern struct udev* (*udev_ref)(struct udev*);
-VELA_EXPORT extern struct udev* (*udev_unref)(struct udev*);
-VELA_EXPORT extern struct udev_enumerate* (*udev_enumerate_new)(struct udev*);
-VELA_EXPORT extern struct udev_enumerate* (*udev_enumerate_ref)(struct udev_enumerate*);
-VELA_EXPORT extern struct udev_enumerate* (*udev_enumerate_unref)(struct udev_enumerate*);
-VELA_EXPORT extern int (*udev_enumerate_add_match_subsystem)(struct udev_enumerate*, const char*);
-VELA_EXPORT extern int (*udev_enumerate_scan_devices)(struct udev_enumerate*);
-VELA_EXPORT extern struct udev_list_entry* (*udev_enumerate_get_list_entry)(struct udev_enumerate*);
-VELA_EXPORT extern struct udev_list_entry* (*udev_list_entry_get_next)(struct udev_list_entry*);
-VELA_EXPORT extern const char* (*udev_list_entry_get_name)(struct udev_list_entry*);
-VELA_EXPORT extern struct udev_device* (*udev_device_new_from_syspath)(struct udev*, const char*);
-VELA_EXPORT extern struct udev_device* (*udev_device_unref)(struct udev_device*);
-VELA_EXPORT extern const char* (*udev_device_get_syspath)(struct udev_device*);
-VELA_EXPORT extern const char* (*udev_device_get_devnode)(struct udev_device*);
-VELA_EXPORT extern const char* (*udev_device_get_action)(struct udev_device*);
-VELA_EXPORT extern int (*udev_monitor_filter_add_match_subsystem_devtype)(struct udev_monitor*,
-                                                                          const char*, const char*);
-VELA_EXPORT extern int (*udev_monitor_enable_receiving)(struct udev_monitor*);
-VELA_EXPORT extern int (*udev_monitor_get_fd)(struct udev_monitor*);
-VELA_EXPORT extern struct udev_monitor* (*udev_monitor_new_from_netlink)(struct udev*, const char*);
-VELA_EXPORT extern struct udev_device* (*udev_monitor_receive_device)(struct udev_monitor*);
-}
+namespace Communication {
+namespace udevlib {
+
+// The library's functions, resolved by loadUdevLibrary() in this order. They
+// live in the library's own namespace and stay out of its dynamic symbol
+// table: a host process that also links libudev (directly, or through
+// libusb and the like) must never bind its calls to these variables, nor
+// these variables to libudev's code.
+#define VELA_UDEV_HIDDEN __attribute__((visibility("hidden")))
+VELA_UDEV_HIDDEN extern struct udev* (*udev_new)(void);
+VELA_UDEV_HIDDEN extern struct udev* (*udev_ref)(struct udev*);
+VELA_UDEV_HIDDEN extern struct udev* (*udev_unref)(struct udev*);
+VELA_UDEV_HIDDEN extern struct udev_enumerate* (*udev_enumerate_new)(struct udev*);
+VELA_UDEV_HIDDEN extern struct udev_enumerate* (*udev_enumerate_ref)(struct udev_enumerate*);
+VELA_UDEV_HIDDEN extern struct udev_enumerate* (*udev_enumerate_unref)(struct udev_enumerate*);
+VELA_UDEV_HIDDEN extern int (*udev_enumerate_add_match_subsystem)(struct udev_enumerate*,
+                                                                  const char*);
+VELA_UDEV_HIDDEN extern int (*udev_enumerate_scan_devices)(struct udev_enumerate*);
+VELA_UDEV_HIDDEN extern struct udev_list_entry* (*udev_enumerate_get_list_entry)(
+    struct udev_enumerate*);
+VELA_UDEV_HIDDEN extern struct udev_list_entry* (*udev_list_entry_get_next)(
+    struct udev_list_entry*);
+VELA_UDEV_HIDDEN extern const char* (*udev_list_entry_get_name)(struct udev_list_entry*);
+VELA_UDEV_HIDDEN extern struct udev_device* (*udev_device_new_from_syspath)(struct udev*,
+                                                                            const char*);
+VELA_UDEV_HIDDEN extern struct udev_device* (*udev_device_unref)(struct udev_device*);
+VELA_UDEV_HIDDEN extern const char* (*udev_device_get_syspath)(struct udev_device*);
+VELA_UDEV_HIDDEN extern const char* (*udev_device_get_devnode)(struct udev_device*);
+VELA_UDEV_HIDDEN extern const char* (*udev_device_get_action)(struct udev_device*);
+VELA_UDEV_HIDDEN extern int (*udev_monitor_filter_add_match_subsystem_devtype)(struct udev_monitor*,
+                                                                               const char*,
+                                                                               const char*);
+VELA_UDEV_HIDDEN extern int (*udev_monitor_enable_receiving)(struct udev_monitor*);
+VELA_UDEV_HIDDEN extern int (*udev_monitor_get_fd)(struct udev_monitor*);
+VELA_UDEV_HIDDEN extern struct udev_monitor* (*udev_monitor_new_from_netlink)(struct udev*,
+                                                                              const char*);
+VELA_UDEV_HIDDEN extern struct udev_device* (*udev_monitor_receive_device)(struct udev_monitor*);
+#undef VELA_UDEV_HIDDEN
+
+} // namespace udevlib
+} // namespace Communication
 
 namespace Communication {
 

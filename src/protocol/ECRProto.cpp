@@ -60,11 +60,23 @@ unsigned char xorOf(const unsigned char* data, unsigned size) {
         sum ^= data[i];
     return sum;
 }
+// The device manager is loaded by the first protocol object of the process
+// and stays loaded: later objects reuse the result instead of rewriting the
+// function pointers while another engine's monitor thread may read them.
+int loadDeviceManagerOnce() {
+    static const int result = CSerialRS232::loadUdev();
+    return result;
+}
 } // namespace
 
-CECRProto::CECRProto() {}
+CECRProto::CECRProto() {
+    if (loadDeviceManagerOnce() != 0)
+        logShort("warning: udev library was not loaded");
+}
 
 CECRProto::~CECRProto() {
+    if (CSerialRS232::unloadUdev() != 0)
+        logShort("warning: udev library was not unloaded correctly");
     destroyCommIns(m_pCommunication);
 }
 
@@ -104,8 +116,15 @@ void CECRProto::setTimeouts(unsigned first, unsigned second) {
     m_secondTimeout = second;
 }
 
-int CECRProto::enumerate(std::vector<char*>&) {
-    return ECRPC_NOUDEV;
+int CECRProto::enumerate(std::vector<char*>& devices) {
+    if (!CSerialRS232::m_isUdevLoaded)
+        return ECRPC_NOUDEV;
+    int rc = CSerialRS232::enumerate(devices, false);
+    if (devices.empty()) {
+        logShort("error: cannot enumerate devices");
+        return ECRPC_ERROR;
+    }
+    return rc;
 }
 
 int CECRProto::writeByte(unsigned char byte) {

@@ -21,9 +21,9 @@ std::string readFile(const char* path) {
 }
 
 // Defined dynamic symbols, demangled ("VELAFactory::createVELAIns()").
-std::set<std::string> exportedSymbols() {
+std::set<std::string> exportedSymbols(const std::string& library = VELAECR_LIBRARY) {
     std::set<std::string> names;
-    std::string command = std::string("nm -D --defined-only -C '") + VELAECR_LIBRARY + "'";
+    std::string command = "nm -D --defined-only -C '" + library + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return names;
@@ -101,6 +101,19 @@ TEST(ExportedSymbols, NothingOutsideTheInterfaceIsExported) {
         for (const std::string& pattern : patterns)
             allowed = allowed || fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
         EXPECT_TRUE(allowed) << "exported outside the interface: " << name;
+    }
+}
+
+// A library that defined libudev's names would capture the calls of a host
+// that links libudev itself (or libusb, which uses it), and libudev's own
+// internal calls.
+TEST(ExportedSymbols, NoShippedLibraryDefinesDeviceManagerNames) {
+    std::istringstream libraries(VELAECR_ALL_LIBRARIES);
+    for (std::string library; std::getline(libraries, library, ':');) {
+        std::set<std::string> names = exportedSymbols(library);
+        EXPECT_FALSE(names.empty()) << "nm gave no symbols for " << library;
+        for (const std::string& name : names)
+            EXPECT_NE(0u, name.rfind("udev_", 0)) << library << " defines " << name;
     }
 }
 

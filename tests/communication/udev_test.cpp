@@ -115,6 +115,25 @@ TEST(UdevMissing, ALibraryWithoutTheFunctionsIsNotUsed) {
     CSerialRS232::loadUdev();
 }
 
+// A path that could not be stored would leave the monitor nothing to match
+// device events against, so it is refused before anything is opened.
+TEST(HotPlugMonitor, PortPathTooLongToStoreIsRefused) {
+    PtyPair pty;
+    SKIP_WITHOUT_PTY(pty);
+    std::string longPath = pty.path();
+    while (longPath.size() <= 250)
+        longPath.insert(0, "/."); // still names the same device
+    CSerialRS232 port(false);
+    EXPECT_EQ(COMM_SMALLBUFFER, port.commOpen(longPath.c_str(), 9600, false));
+    EXPECT_EQ(COMM_NOTOPENED, port.isConnected());
+    longPath.erase(0, longPath.size() - 250);
+    ASSERT_EQ(longPath[0], '/');
+    EXPECT_EQ(COMM_OK, port.commOpen(longPath.c_str(), 9600, false));
+    char stored[255];
+    EXPECT_EQ(COMM_OK, port.getOpenedPortPath(stored, sizeof stored));
+    EXPECT_EQ(longPath, stored);
+}
+
 TEST(UdevMissing, UnloadHasNothingToClose) {
     EXPECT_EQ(COMM_OK, CSerialRS232::unloadUdev());
 }

@@ -34,6 +34,13 @@ std::string TerminalEmulator::startPty() {
     return m_pty->slavePath();
 }
 
+bool TerminalEmulator::startOnDescriptor(int fd) {
+    if (m_thread.joinable() || fd < 0)
+        return false;
+    m_thread = std::thread(&TerminalEmulator::runDescriptor, this, fd);
+    return true;
+}
+
 void TerminalEmulator::stop() {
     {
         std::lock_guard<std::mutex> lock(m_state.mutex);
@@ -86,6 +93,18 @@ void TerminalEmulator::runPty() {
     // After a scripted close the pair is gone: the cash register sees the
     // line drop, as with an unplugged device.
     m_pty->close();
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    m_state.busy = false;
+    m_state.changed.notify_all();
+}
+
+void TerminalEmulator::runDescriptor(int fd) {
+    DefaultAnswers answers;
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        ++m_state.connections;
+    }
+    TerminalSession(fd, m_state, *m_waker, answers).serve();
     std::lock_guard<std::mutex> lock(m_state.mutex);
     m_state.busy = false;
     m_state.changed.notify_all();

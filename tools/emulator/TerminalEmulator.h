@@ -47,6 +47,9 @@ public:
     // Creates a pseudo-terminal pair and serves its master side. Returns the
     // path of the slave device for the cash register to open, empty on failure.
     std::string startPty();
+    // Serves a stream descriptor made elsewhere (for example the controlling
+    // end of an emulated device node). The descriptor stays the caller's.
+    bool startOnDescriptor(int fd);
     // Ends serving and joins the thread; also done by the destructor.
     void stop();
 
@@ -89,6 +92,7 @@ public:
 private:
     void runTcp();
     void runPty();
+    void runDescriptor(int fd);
     bool waitFor(int timeoutMs, const std::function<bool()>& condition) const;
     void wake();
 
