@@ -12,6 +12,8 @@ packages=(
 )
 # The Java binding: javac and jar, and the cross compiler of its 32-bit build.
 packages+=(openjdk-17-jdk-headless g++-i686-linux-gnu)
+# The installation and package checks.
+packages+=(pkg-config dpkg-dev lintian binutils file)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -20,10 +20,15 @@ std::string readFile(const char* path) {
     return text.str();
 }
 
-// Defined dynamic symbols, demangled ("VELAFactory::createVELAIns()").
-std::set<std::string> exportedSymbols() {
+// Defined dynamic symbols, demangled ("VELAFactory::createVELAIns()"), with
+// their version ("VELALib_Purchase@@VELAECR_1") when asked. The version
+// node's own entry (an absolute symbol) is left out.
+std::set<std::string> exportedSymbols(bool withVersions = false) {
     std::set<std::string> names;
-    std::string command = std::string("nm -D --defined-only -C '") + VELAECR_LIBRARY + "'";
+    std::string command =
+        std::string("nm -D --defined-only -C ") +
+        (withVersions ? "--with-symbol-versions '" : "--without-symbol-versions '") +
+        VELAECR_LIBRARY + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return names;
@@ -33,7 +38,8 @@ std::set<std::string> exportedSymbols() {
         std::string text(line);
         text.erase(text.find_last_not_of("\r\n") + 1);
         std::size_t type = text.find(' ');
-        if (type != std::string::npos && text.size() > type + 3 && text[type + 2] == ' ')
+        if (type != std::string::npos && text.size() > type + 3 && text[type + 2] == ' ' &&
+            text[type + 1] != 'A')
             names.insert(text.substr(type + 3));
     }
     pclose(pipe);
@@ -86,6 +92,15 @@ TEST(ExportedSymbols, EveryDeclaredFunctionIsExported) {
     for (const char* name : {"create", "destroy", "Utf8ToCp1251", "glVELALib", "creatVELAInstance",
                              "destroyVELAInstance", "VELAFactory::createVELAIns()"})
         EXPECT_EQ(exported.count(name), 1u) << name;
+}
+
+// Every exported name carries the library's version node, so that a later
+// incompatible interface can be told apart by the dynamic linker.
+TEST(ExportedSymbols, NamesCarryTheVersionNode) {
+    std::set<std::string> versioned = exportedSymbols(true);
+    ASSERT_FALSE(versioned.empty()) << "nm gave no symbols";
+    for (const std::string& name : versioned)
+        EXPECT_NE(name.find("@@VELAECR_1"), std::string::npos) << name;
 }
 
 TEST(ExportedSymbols, NothingOutsideTheInterfaceIsExported) {
