@@ -60,7 +60,7 @@ echo "== consumer find_package"
 cmake -S "$root/tests/consumer/cmake-package" -B "$work/cmake-package" -G Ninja \
     -Dvelaecr_DIR="$libdir/cmake/velaecr" -DVELA_EXAMPLES="$root/examples" >/dev/null
 cmake --build "$work/cmake-package" >/dev/null
-pay find_package "$work/cmake-package/purchase_tcp"
+pay find_package "$work/cmake-package/pos"
 
 jar=$prefix/share/java/velaecr.jar
 if [ -e "$jar" ]; then
@@ -75,6 +75,6 @@ if [ "$subdirectory" = --subdirectory ]; then
     echo "== consumer add_subdirectory"
     cmake -S "$root/tests/consumer/subdirectory" -B "$work/subdirectory" -G Ninja \
         -DVELA_SOURCE="$root" >/dev/null
-    cmake --build "$work/subdirectory" -j "${VELA_JOBS:-$(nproc)}" --target purchase_tcp >/dev/null
-    pay add_subdirectory "$work/subdirectory/purchase_tcp"
+    cmake --build "$work/subdirectory" -j "${VELA_JOBS:-$(nproc)}" --target pos >/dev/null
+    pay add_subdirectory "$work/subdirectory/pos"
 fi
