@@ -57,8 +57,15 @@ endif()
 # The 32-bit library goes only into its own (i386) package.
 get_property(vela_jni32_library GLOBAL PROPERTY VELA_JNI32_LIBRARY)
 if(vela_jni32_library)
-    install(FILES ${vela_jni32_library} DESTINATION lib/i386-linux-gnu/jni COMPONENT jni32
+    set(vela_jni32_dir lib/i386-linux-gnu/jni)
+    install(FILES ${vela_jni32_library} DESTINATION ${vela_jni32_dir} COMPONENT jni32
             EXCLUDE_FROM_ALL)
+    # Built outside this project, so a stripping install strips it here.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${vela_jni32_dir}/libvelaecrjni.so\")
+        endif()" COMPONENT jni32 EXCLUDE_FROM_ALL)
 endif()
 
 install(TARGETS vela-terminal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)

@@ -17,8 +17,7 @@ file(WRITE ${vela_changelog} "velaecr (${vela_deb_version}) unstable; urgency=me
 
   * Release ${PROJECT_VERSION}.
 
- -- ${vela_maintainer}  ${vela_changelog_date}
-")
+ -- ${vela_maintainer}  ${vela_changelog_date}")
 execute_process(COMMAND gzip -9nf ${vela_changelog})
 while(vela_packages)
     list(POP_FRONT vela_packages component package)
@@ -44,17 +43,18 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(vela_about " velaecr lets cash-register software drive a bank-card payment terminal
- over TCP or a serial line: purchases, refunds, settlement and the other
- operations of the terminal, with their results and receipts.")
+# CPack indents the lines of an extended description and turns an empty
+# line into a paragraph break.
+set(vela_about "velaecr lets cash-register software drive a bank-card payment terminal
+over TCP or a serial line: purchases, refunds, settlement and the other
+operations of the terminal, with their results and receipts.")
 set(CPACK_DEBIAN_LIB_DESCRIPTION "payment-terminal client library
 ${vela_about}
- .
- This package holds the shared library.")
+
+This package holds the shared library.")
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
 # The serial port discovery loads libudev at run time when it is present.
 set(CPACK_DEBIAN_LIB_PACKAGE_RECOMMENDS libudev1)
-set(CPACK_DEBIAN_LIB_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA
     ${PROJECT_BINARY_DIR}/packaging/shlibs ${PROJECT_SOURCE_DIR}/packaging/symbols
     ${PROJECT_SOURCE_DIR}/packaging/triggers)
@@ -64,36 +64,34 @@ file(WRITE ${PROJECT_BINARY_DIR}/packaging/shlibs
 
 set(CPACK_DEBIAN_DEV_DESCRIPTION "payment-terminal client library (development files)
 ${vela_about}
- .
- This package holds the headers, the pkg-config file and the CMake package.")
+
+This package holds the headers, the pkg-config file and the CMake package.")
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libvelaecr1 (= ${vela_deb_version})")
 
 set(CPACK_DEBIAN_JNI_DESCRIPTION "payment-terminal client library (Java native library)
 ${vela_about}
- .
- This package holds the native library of the Java binding.")
+
+This package holds the native library of the Java binding.")
 set(CPACK_DEBIAN_JNI_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_JNI_PACKAGE_RECOMMENDS libudev1)
-set(CPACK_DEBIAN_JNI_PACKAGE_MULTIARCH same)
 set(CPACK_DEBIAN_JNI32_DESCRIPTION "${CPACK_DEBIAN_JNI_DESCRIPTION}")
 set(CPACK_DEBIAN_JNI32_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_JNI32_PACKAGE_RECOMMENDS libudev1)
-set(CPACK_DEBIAN_JNI32_PACKAGE_MULTIARCH same)
 
 set(CPACK_DEBIAN_JAVA_DESCRIPTION "payment-terminal client library (Java binding)
 ${vela_about}
- .
- This package holds the jar of the Java class ua.vela.ecr.VELALib.")
+
+This package holds the jar of the Java class ua.vela.ecr.VELALib.")
 set(CPACK_DEBIAN_JAVA_PACKAGE_SECTION java)
 set(CPACK_DEBIAN_JAVA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "libvelaecr-jni (>= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "payment-terminal client library (tools)
 ${vela_about}
- .
- This package holds vela-terminal, an emulated payment terminal to try
- cash-register software against.")
+
+This package holds vela-terminal, an emulated payment terminal to try
+cash-register software against.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 
 include(CPack)

@@ -18,7 +18,7 @@ rm -rf "$check"
 mkdir -p "$check"
 
 echo "== lintian"
-lintian --fail-on error --no-tag-display-limit "$out"/*.deb
+lintian --fail-on error --tag-display-limit 0 "$out"/*.deb
 
 # The package holding a shared library by its soname: for the host from the
 # dpkg database, for i386 from the shlibs files of the cross libraries.

@@ -53,4 +53,19 @@ depends=$(cd "$work" && DEB_HOST_ARCH=i386 DEB_HOST_MULTIARCH=i386-linux-gnu DEB
     -D "CPACK_DEBIAN_JNI32_PACKAGE_DEPENDS=$depends" >/dev/null)
 mv "$out"/cpack32/*.deb "$out/"
 rm -rf "$out/cpack" "$out/cpack32"
+
+# The libraries' packages of different architectures install side by side
+# (a 32-bit JVM on a 64-bit till): CPack has no field for that, so it is
+# added to the built packages.
+mark_multiarch_same() {
+    local deb=$1 tree=$out/tree
+    rm -rf "$tree"
+    dpkg-deb -R "$deb" "$tree"
+    sed -i '/^Architecture:/a Multi-Arch: same' "$tree/DEBIAN/control"
+    dpkg-deb --root-owner-group -Zxz -b "$tree" "$deb" >/dev/null
+    rm -rf "$tree"
+}
+for deb in "$out"/libvelaecr1_*.deb "$out"/libvelaecr-jni_*.deb; do
+    mark_multiarch_same "$deb"
+done
 ls "$out"/*.deb
