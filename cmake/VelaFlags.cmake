@@ -11,9 +11,9 @@ endif()
 
 # Optimised builds get the flags Debian builds its packages with: a stack
 # protector, checked string and memory functions, and a read-only relocation
-# table bound at load time. Sanitizer builds leave them out (fortified
-# functions hide accesses from the sanitizers).
-if(VELA_HARDENING AND NOT VELA_SANITIZE
+# table bound at load time. Sanitizer and fuzzing builds leave them out
+# (fortified functions hide accesses from the sanitizers).
+if(VELA_HARDENING AND NOT VELA_SANITIZE AND NOT VELA_BUILD_FUZZ
    AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
     add_compile_definitions(_FORTIFY_SOURCE=2)
