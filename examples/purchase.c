@@ -8,10 +8,6 @@
 #include <string.h>
 #include <time.h>
 
-/* Text results need a buffer of 2 x C + 1 bytes for a value of C bytes. */
-#define SHORT_TEXT 257    /* C = 128 */
-#define RECEIPT_TEXT 8193 /* C = 4096 */
-
 static void pause_briefly(void) {
     struct timespec pause = {0, 50 * 1000 * 1000}; /* 50 ms */
     nanosleep(&pause, NULL);
@@ -21,9 +17,9 @@ static void pause_briefly(void) {
 static int wait_for_result(void) {
     int shown = -1;
     int state;
-    while ((state = VELALib_LastResult()) == 2) {
+    while ((state = VELALib_LastResult()) == VELA_RESULT_RUNNING) {
         int code = VELALib_LastStatMsgCode();
-        char text[SHORT_TEXT] = "";
+        char text[VELA_TEXT_SIZE] = "";
         if (code >= 0 && code != shown && VELALib_LastStatMsgDescription(text) == 0) {
             printf("  terminal: %s\n", text);
             shown = code;
@@ -34,13 +30,13 @@ static int wait_for_result(void) {
 }
 
 static void print_text(const char* label, int (*read)(char*)) {
-    char text[SHORT_TEXT] = "";
+    char text[VELA_TEXT_SIZE] = "";
     if (read(text) == 0)
         printf("  %-15s %s\n", label, text);
 }
 
 static void print_result(void) {
-    char when[SHORT_TEXT] = "";
+    char when[VELA_TEXT_SIZE] = "";
     int amount = VELALib_Amount();
     if (amount >= 0)
         printf("  %-15s %d.%02d\n", "amount", amount / 100, amount % 100);
@@ -54,15 +50,15 @@ static void print_result(void) {
 }
 
 int run_purchase(unsigned int amount) {
-    static char receipt[RECEIPT_TEXT];
+    static char receipt[VELA_RECEIPT_SIZE];
     int rc = VELALib_Purchase(amount, 0, 0); /* merchant 0, no additional amount */
     if (rc != 0) {
         printf("purchase not started: %d\n", rc);
         return 1;
     }
     printf("purchase of %u.%02u started\n", amount / 100, amount % 100);
-    if (wait_for_result() != 0) {
-        char why[SHORT_TEXT] = "";
+    if (wait_for_result() != VELA_RESULT_SUCCEEDED) {
+        char why[VELA_TEXT_SIZE] = "";
         VELALib_LastErrorDescription(why); /* read before any result field */
         printf("purchase failed (error kind %d): %s\n", VELALib_LastErrorCode(), why);
         return 1;

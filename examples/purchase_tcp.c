@@ -19,10 +19,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     VELALib_InitializeVELA();
-    VELALib_SetErrorLang(1);                    /* error descriptions in Ukrainian */
+    VELALib_SetErrorLang(VELA_LANG_UKRAINIAN);  /* error descriptions in Ukrainian */
     rc = VELALib_CommOpenTCP(argv[1], argv[2]); /* blocks until the session is up */
     if (rc != 0) {
-        char why[257] = "";
+        char why[VELA_TEXT_SIZE] = "";
         VELALib_LastErrorDescription(why);
         printf("no connection to %s:%s (%d): %s\n", argv[1], argv[2], rc, why);
         VELALib_UninitializeVELA();

@@ -72,6 +72,66 @@
  */
 
 #include "velaecr_export.h"
+#include "velaecr_version.h"
+
+/* ---- Named values ---------------------------------------------------------
+ * Result codes: a function that fails returns minus one of these (for
+ * example -VELA_TASK_RUNNING). */
+#define VELA_OK 0
+#define VELA_ERROR 1
+#define VELA_OPEN_PORT_FAILED 2
+#define VELA_ENUM_PORTS_FAILED 3
+#define VELA_CONNECT_FAILED 4
+#define VELA_PORT_NOT_OPENED 5
+#define VELA_NOT_INITIALISED 6
+#define VELA_TASK_RUNNING 7
+#define VELA_NO_DATA 8
+#define VELA_MESSAGE_CORRUPTED 9
+#define VELA_SMALL_BUFFER 10
+#define VELA_DISCONNECTED 11
+#define VELA_RECEIVE_TIMEOUT 12
+#define VELA_SEND_FAILED 13
+#define VELA_TERMINAL_CONNECTION_ERROR 14
+#define VELA_UNKNOWN_ERROR 15
+#define VELA_TERMINAL_NO_ANSWER 17
+/* Ranges of the codes a connection call or an operation may pass on from
+ * the layers below: transport, message and link protocol. */
+#define VELA_TRANSPORT_CODE_FIRST 101
+#define VELA_TRANSPORT_CODE_LAST 116
+#define VELA_MESSAGE_CODE_FIRST 201
+#define VELA_MESSAGE_CODE_LAST 207
+#define VELA_LINK_CODE_FIRST 301
+#define VELA_LINK_CODE_LAST 317
+
+/* VELALib_LastResult(): how the last operation stands. */
+#define VELA_RESULT_SUCCEEDED 0
+#define VELA_RESULT_FAILED 1
+#define VELA_RESULT_RUNNING 2
+
+/* VELALib_LastErrorCode(): the kind of the last error. */
+#define VELA_ERROR_KIND_NONE 0
+#define VELA_ERROR_KIND_OPEN_PORT 1
+#define VELA_ERROR_KIND_NOT_CONNECTED 2
+#define VELA_ERROR_KIND_FAILURE 3
+#define VELA_ERROR_KIND_OTHER 4
+
+/* VELALib_SetErrorLang(): languages of the error descriptions. */
+#define VELA_LANG_ENGLISH 0
+#define VELA_LANG_UKRAINIAN 1
+#define VELA_LANG_RUSSIAN 2
+
+/* The least buffer size (bytes) of each text result: 2 x C + 1 for a value
+ * capacity C. VELA_TEXT_SIZE serves every text result not named here. */
+#define VELA_TEXT_SIZE 257
+#define VELA_RECEIPT_SIZE 8193
+#define VELA_ADD_DATA_SIZE 1999
+#define VELA_TERMINAL_INFO_SIZE 2401
+#define VELA_SCENARIO_DATA_SIZE 1999
+#define VELA_CRYPTED_DATA_SIZE 1999
+#define VELA_EXTRA_CARD_DATA_SIZE 601
+#define VELA_DATA_FILE_SIZE 409601
+/* The raw bytes of VELALib_DataFileBinary(): no terminator, no conversion. */
+#define VELA_DATA_FILE_BINARY_SIZE 204800
 
 #ifdef __cplusplus
 #include <cstdbool>

@@ -14,7 +14,7 @@ jobs=${VELA_JOBS:-$(nproc)}
 
 echo "== fuzz build"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DVELA_BUILD_FUZZ=ON \
-    -DVELA_BUILD_TESTS=OFF -DVELA_BUILD_BENCH=OFF >/dev/null
+    -DVELA_BUILD_TESTS=OFF -DVELA_BUILD_BENCH=OFF -DVELA_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 mapfile -t targets < <(find "$build" -type f -perm -u+x -name 'fuzz_*' \

@@ -17,6 +17,8 @@ packages+=(jq man-db groff-base)
 packages+=(umockdev libumockdev-dev libusb-1.0-0-dev libudev-dev pkg-config util-linux mount)
 # The Java binding: javac and jar, and the cross compiler of its 32-bit build.
 packages+=(openjdk-17-jdk-headless g++-i686-linux-gnu)
+# The installation and package checks.
+packages+=(pkg-config dpkg-dev lintian binutils file)
 
 missing=()
 for p in "${packages[@]}"; do

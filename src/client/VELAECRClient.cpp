@@ -4,6 +4,7 @@
 #include "client/ResultTexts.h"
 #include "diagnostics/VELALogger.h"
 #include "diagnostics/common.h"
+#include "velaecr_version.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace {
 const ESeverityLevel kLoggingOff = static_cast<ESeverityLevel>(5);
 } // namespace
 
-CVELAECRClient::CVELAECRClient() : m_version("1.5.20") {
+CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {
     try {
         gvLoggingInit("", kLoggingOff);
     } catch (...) {

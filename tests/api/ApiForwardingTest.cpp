@@ -237,6 +237,39 @@ TEST_F(ScriptedApi, TextOfExactlyItsCapacityComesBackWholeAndTerminated) {
     }
 }
 
+// The header's buffer sizes hold a full value of two-byte letters with its
+// terminator, and the function writes nothing beyond them.
+TEST_F(ScriptedApi, NamedBufferSizesHoldAFullValueExactly) {
+    struct Case {
+        const char* function;
+        int (*invoke)(char*);
+        std::size_t capacity;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"CardHolder", VELALib_CardHolder, 128, VELA_TEXT_SIZE},
+        {"Receipt", VELALib_Receipt, 4096, VELA_RECEIPT_SIZE},
+        {"AddData", VELALib_AddData, 999, VELA_ADD_DATA_SIZE},
+        {"TerminalInfo", VELALib_TerminalInfo, 1200, VELA_TERMINAL_INFO_SIZE},
+        {"ScenarioData", VELALib_ScenarioData, 999, VELA_SCENARIO_DATA_SIZE},
+        {"CryptedData", VELALib_CryptedData, 999, VELA_CRYPTED_DATA_SIZE},
+        {"ExtraCardData", VELALib_ExtraCardData, 300, VELA_EXTRA_CARD_DATA_SIZE},
+        {"DataFile", VELALib_DataFile, 204800, VELA_DATA_FILE_SIZE},
+    };
+    static char guarded[VELA_DATA_FILE_SIZE + 16];
+    for (const Case& c : cases) {
+        client.value.assign(c.capacity, '\xcf'); // CP1251 letter, two bytes in UTF-8
+        std::memset(guarded, 'x', sizeof guarded);
+        ASSERT_EQ(c.invoke(guarded), 0) << c.function;
+        EXPECT_EQ(std::strlen(guarded), c.size - 1) << c.function;
+        EXPECT_EQ(std::string(guarded + c.size, 16), std::string(16, 'x')) << c.function;
+    }
+    client.value.assign(VELA_DATA_FILE_BINARY_SIZE, 'b');
+    int length = 0;
+    ASSERT_EQ(VELALib_DataFileBinary(guarded, &length), 0);
+    EXPECT_EQ(length, VELA_DATA_FILE_BINARY_SIZE);
+}
+
 TEST_F(ScriptedApi, Cp1251TextComesBackAsUtf8) {
     client.value = "Sum \xcf\xf0\xe8\xe2\xb3\xf2 \xb9"; // "Sum Привіт №" in CP1251
     char buffer[257];

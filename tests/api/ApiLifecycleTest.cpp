@@ -56,6 +56,8 @@ TEST_F(Lifecycle, LibraryVersion) {
     std::memset(buffer, 'x', sizeof buffer);
     ASSERT_EQ(VELALib_LibraryVersion(buffer), 0);
     EXPECT_STREQ(buffer, "1.5.20");
+    EXPECT_STREQ(buffer, VELAECR_VERSION_STRING);
+    EXPECT_EQ(VELAECR_VERSION, (1 << 16) | (5 << 8) | 20);
 }
 
 TEST_F(Lifecycle, ConnectionCallsFailAsAPortThatCannotOpen) {

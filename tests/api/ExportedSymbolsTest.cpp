@@ -20,10 +20,14 @@ std::string readFile(const char* path) {
     return text.str();
 }
 
-// Defined dynamic symbols, demangled ("VELAFactory::createVELAIns()").
-std::set<std::string> exportedSymbols(const std::string& library = VELAECR_LIBRARY) {
+// Defined dynamic symbols of library, demangled ("VELAFactory::createVELAIns()"),
+// with their version ("VELALib_Purchase@@VELAECR_1") when asked. The version
+// node's own entry (an absolute symbol) is left out.
+std::set<std::string> exportedSymbols(const std::string& library, bool withVersions) {
     std::set<std::string> names;
-    std::string command = "nm -D --defined-only -C '" + library + "'";
+    std::string command =
+        std::string("nm -D --defined-only -C ") +
+        (withVersions ? "--with-symbol-versions '" : "--without-symbol-versions '") + library + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return names;
@@ -33,7 +37,8 @@ std::set<std::string> exportedSymbols(const std::string& library = VELAECR_LIBRA
         std::string text(line);
         text.erase(text.find_last_not_of("\r\n") + 1);
         std::size_t type = text.find(' ');
-        if (type != std::string::npos && text.size() > type + 3 && text[type + 2] == ' ')
+        if (type != std::string::npos && text.size() > type + 3 && text[type + 2] == ' ' &&
+            text[type + 1] != 'A')
             names.insert(text.substr(type + 3));
     }
     pclose(pipe);
@@ -79,7 +84,7 @@ std::set<std::string> declaredFunctions() {
 TEST(ExportedSymbols, EveryDeclaredFunctionIsExported) {
     std::set<std::string> declared = declaredFunctions();
     ASSERT_EQ(declared.size(), 103u);
-    std::set<std::string> exported = exportedSymbols();
+    std::set<std::string> exported = exportedSymbols(VELAECR_LIBRARY, false);
     ASSERT_FALSE(exported.empty()) << "nm gave no symbols";
     for (const std::string& name : declared)
         EXPECT_EQ(exported.count(name), 1u) << name;
@@ -88,11 +93,20 @@ TEST(ExportedSymbols, EveryDeclaredFunctionIsExported) {
         EXPECT_EQ(exported.count(name), 1u) << name;
 }
 
+// Every exported name carries the library's version node, so that a later
+// incompatible interface can be told apart by the dynamic linker.
+TEST(ExportedSymbols, NamesCarryTheVersionNode) {
+    std::set<std::string> versioned = exportedSymbols(VELAECR_LIBRARY, true);
+    ASSERT_FALSE(versioned.empty()) << "nm gave no symbols";
+    for (const std::string& name : versioned)
+        EXPECT_NE(name.find("@@VELAECR_1"), std::string::npos) << name;
+}
+
 TEST(ExportedSymbols, NothingOutsideTheInterfaceIsExported) {
     std::set<std::string> declared = declaredFunctions();
     std::vector<std::string> patterns = allowedPatterns();
     ASSERT_FALSE(patterns.empty());
-    for (const std::string& name : exportedSymbols()) {
+    for (const std::string& name : exportedSymbols(VELAECR_LIBRARY, false)) {
         if (name.rfind("VELALib_", 0) == 0) {
             EXPECT_EQ(declared.count(name), 1u) << "exported but not declared: " << name;
             continue;
@@ -110,7 +124,7 @@ TEST(ExportedSymbols, NothingOutsideTheInterfaceIsExported) {
 TEST(ExportedSymbols, NoShippedLibraryDefinesDeviceManagerNames) {
     std::istringstream libraries(VELAECR_ALL_LIBRARIES);
     for (std::string library; std::getline(libraries, library, ':');) {
-        std::set<std::string> names = exportedSymbols(library);
+        std::set<std::string> names = exportedSymbols(library, false);
         EXPECT_FALSE(names.empty()) << "nm gave no symbols for " << library;
         for (const std::string& name : names)
             EXPECT_NE(0u, name.rfind("udev_", 0)) << library << " defines " << name;

@@ -10,7 +10,7 @@ function(vela_add_jni_library target)
                                  ${VELA_JNI_DIR}/Cp1251Encoder.cpp)
     target_link_libraries(${target} PRIVATE velaecr_core)
     target_link_options(${target} PRIVATE
-        -Wl,--version-script=${VELA_JNI_DIR}/velaecrjni.map -Wl,--no-undefined)
+        -Wl,--version-script=${VELA_JNI_DIR}/velaecrjni.map -Wl,--no-undefined -Wl,--as-needed)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME velaecrjni
                                                LINK_DEPENDS ${VELA_JNI_DIR}/velaecrjni.map)
 endfunction()

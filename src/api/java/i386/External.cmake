@@ -5,7 +5,12 @@
 # command that runs the 32-bit JVM).
 include(ExternalProject)
 
-set(vela_sysroot ${CMAKE_BINARY_DIR}/i386-sysroot)
+# The tree is about 70 MB downloaded once; several build folders may share
+# one.
+set(VELA_I386_SYSROOT ${CMAKE_BINARY_DIR}/i386-sysroot CACHE PATH
+    "Folder of the i386 tree made by scripts/i386-sysroot.sh")
+set(vela_sysroot ${VELA_I386_SYSROOT})
+
 set(vela_sysroot_stamp ${vela_sysroot}/stamp)
 add_custom_command(OUTPUT ${vela_sysroot_stamp}
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/i386-sysroot.sh ${vela_sysroot}
@@ -27,6 +32,9 @@ ExternalProject_Add(velaecrjni32
         -DVELA_SYSROOT=${vela_sysroot}
         -DVELA_JAVA_HOME=${vela_java_home}
         -DVELA_JNI_HEADERS=${CMAKE_CURRENT_BINARY_DIR}/jni-headers
+        -DVELA_GENERATED_INCLUDE_DIR=${VELA_GENERATED_INCLUDE_DIR}
+        -DVELA_WERROR=${VELA_WERROR}
+        -DVELA_HARDENING=${VELA_HARDENING}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> -j 2
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
