@@ -68,8 +68,18 @@ if(vela_jni32_library)
         endif()" COMPONENT jni32 EXCLUDE_FROM_ALL)
 endif()
 
+# Each program with its manual page, compressed as Debian installs them.
+find_program(VELA_GZIP gzip REQUIRED)
 foreach(tool vela-terminal vela-ecr)
     if(TARGET ${tool})
         install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+        set(page ${PROJECT_SOURCE_DIR}/tools/${tool}/${tool}.1)
+        set(compressed ${CMAKE_CURRENT_BINARY_DIR}/man/${tool}.1.gz)
+        add_custom_command(OUTPUT ${compressed}
+                           COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+                           COMMAND ${VELA_GZIP} -9n -c ${page} > ${compressed}
+                           DEPENDS ${page} VERBATIM)
+        add_custom_target(${tool}-manual-page ALL DEPENDS ${compressed})
+        install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
     endif()
 endforeach()

@@ -90,8 +90,10 @@ set(CPACK_DEBIAN_JAVA_PACKAGE_DEPENDS "libvelaecr-jni (>= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "payment-terminal client library (tools)
 ${vela_about}
 
-This package holds vela-terminal, an emulated payment terminal to try
-cash-register software against.")
+This package holds vela-ecr, the cash register's side on the command line
+(ping a terminal, pay, settle, print receipts, trace the frames), and
+vela-terminal, an emulated payment terminal to try cash-register software
+against.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 
 include(CPack)

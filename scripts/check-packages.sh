@@ -26,6 +26,8 @@ lintian --fail-on error --tag-display-limit 0 "$out"/*.deb
 # dpkg database, for i386 from the shlibs files of the cross libraries.
 owner_amd64() {
     local path owners
+    # The library of this project: its own package, not installed here.
+    case $1 in libvelaecr.so.*) echo libvelaecr1; return ;; esac
     path=$(ldconfig -p | awk -v so="$1" '$1 == so && /x86-64/ && !found { print $NF; found = 1 }')
     owners=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path")
     sed -n '1s/:.*//p' <<<"$owners"

@@ -38,7 +38,17 @@ library=$(readlink -f "$build/src/api/c/libvelaecr.so")
 
 rm -rf "$out"
 mkdir -p "$out"
-(cd "$build" && cpack -G DEB -B "$out/cpack" >/dev/null)
+# The tools link the library built here, which no installed package holds
+# yet: dpkg-shlibdeps learns from shlibs.local that libvelaecr1 provides it.
+echo "libvelaecr 1 libvelaecr1 (>= $version)" >"$work/debian/shlibs.local"
+tools=()
+for tool in vela-ecr vela-terminal; do
+    [ -x "$build/tools/$tool" ] && tools+=("$build/tools/$tool")
+done
+tools_depends=$(cd "$work" && dpkg-shlibdeps -O -l"$build/src/api/c" "${tools[@]}" 2>/dev/null |
+    sed -n 's/^shlibs:Depends=//p')
+(cd "$build" && cpack -G DEB -B "$out/cpack" -D CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS=OFF \
+    -D "CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS=$tools_depends" >/dev/null)
 mv "$out"/cpack/*.deb "$out/"
 
 # The i386 JNI package: dpkg-shlibdeps reads the dependencies from the

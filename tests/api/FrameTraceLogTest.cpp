@@ -92,7 +92,7 @@ TEST(FrameTraceLog, CardDataReachesTheCallerButNotTheLog) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
         EXPECT_EQ(text.find(hexOf(secret.substr(0, 7))), std::string::npos) << secret;
     }
-    std::system(("rm -rf '" + std::string(directory) + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(directory) + "'").c_str()), 0);
 }
 
 } // namespace
