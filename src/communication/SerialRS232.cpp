@@ -2,6 +2,7 @@
 
 #include "communication/LineSettings.h"
 #include "communication/TraceEcho.h"
+#include "platform/Deadline.h"
 #include "platform/Fabric.h"
 
 #include <cerrno>
@@ -16,7 +17,9 @@ namespace Communication {
 namespace {
 
 const unsigned int kMaxPathLength = 250;
-const int kWriteWaitMs = 5000; // bound on waiting for room on a non-blocking line
+// A write that the line cannot take within this time fails: the other end
+// has stopped reading.
+const unsigned kWriteWaitMs = 6000;
 
 bool isDeviceGone(int error) {
     return error == EIO || error == ENXIO || error == ENODEV;
@@ -36,11 +39,6 @@ template <class Change> int changeAttributes(int fd, int optionalActions, Change
         return COMM_ERROR;
     change(attributes);
     return tcsetattr(fd, optionalActions, &attributes) == 0 ? COMM_OK : COMM_ERROR;
-}
-
-bool waitWritable(int fd) {
-    pollfd line = {fd, POLLOUT, 0};
-    return poll(&line, 1, kWriteWaitMs) > 0 && (line.revents & POLLOUT) != 0;
 }
 
 } // namespace
@@ -81,7 +79,10 @@ int CSerialRS232::openDevice(const char* path) {
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return COMM_PORTUNAVAILABLE;
-    fcntl(fd, F_SETFL, m_isNonBlocking ? O_NONBLOCK : 0);
+    // The descriptor stays non-blocking in either mode: reads and writes wait
+    // in poll() against a deadline instead of inside the driver, so neither
+    // a silent line nor one that stops taking bytes can hold the caller.
+    fcntl(fd, F_SETFL, O_NONBLOCK);
     MutexLock lock(m_mutex);
     m_fd = fd;
     return COMM_OK;
@@ -104,6 +105,9 @@ int CSerialRS232::commClose() {
     if (m_fd != -1) {
         {
             MutexLock lock(m_mutex);
+            // Output the line never took is dropped, so close() does not
+            // wait for it to drain.
+            tcflush(m_fd, TCIOFLUSH);
             close(m_fd);
             m_fd = -1;
             m_isPortConnected = false;
@@ -156,15 +160,16 @@ int CSerialRS232::setReadTimeouts(unsigned int, unsigned int milliseconds) {
     if (m_fd == -1)
         return COMM_NOTOPENED;
     cc_t tenths = tenthsOfSecond(milliseconds);
+    m_readTimeoutMs = milliseconds;
     return changeAttributes(m_fd, TCSANOW, [tenths](termios& t) { setReadTimer(t, tenths); });
 }
 
-// Writing the attributes back with TCSAFLUSH sends pending output and drops
-// unread input.
+// Drops unread input. Pending output is not waited for: a line that has
+// stopped taking bytes would hold the caller for ever.
 int CSerialRS232::flush() {
     if (m_fd == -1)
         return COMM_NOTOPENED;
-    changeAttributes(m_fd, TCSAFLUSH, [](termios&) {});
+    tcflush(m_fd, TCIFLUSH);
     return COMM_OK;
 }
 
@@ -199,24 +204,38 @@ int CSerialRS232::commWrite(const unsigned char* data, unsigned int length, unsi
     if (m_isTraceOn)
         traceWritten(data, length);
     unsigned int written = 0;
-    int rc = COMM_OK;
-    while (written < length && rc == COMM_OK) {
-        ssize_t n = write(m_fd, data + written, length - written);
-        int error = n < 0 ? errno : 0;
-        if (n > 0)
-            written += static_cast<unsigned int>(n);
-        else if (error == EINTR)
-            continue;
-        else if ((error == EAGAIN || error == EWOULDBLOCK) && waitWritable(m_fd))
-            continue;
-        else if (isDeviceGone(error)) {
-            onDisconnect();
-            rc = COMM_NOTCONNECTED;
-        } else
-            rc = COMM_ERROR; // also a write that took nothing
-    }
+    int rc = writeWithin(data, length, written, Deadline::in(kWriteWaitMs));
     count = written;
     return rc;
+}
+
+// Writes all bytes, waiting for room on the line until the deadline.
+// COMM_TIMEOUT when the line has not taken them in time.
+int CSerialRS232::writeWithin(const unsigned char* data, unsigned int length, unsigned int& written,
+                              const Deadline& deadline) {
+    while (written < length) {
+        ssize_t n = write(m_fd, data + written, length - written);
+        int error = n < 0 ? errno : 0;
+        if (n > 0) {
+            written += static_cast<unsigned int>(n);
+            continue;
+        }
+        if (error == EINTR)
+            continue;
+        if (isDeviceGone(error)) {
+            onDisconnect();
+            return COMM_NOTCONNECTED;
+        }
+        if (error != EAGAIN && error != EWOULDBLOCK)
+            return COMM_ERROR; // also a write that took nothing
+        short revents = 0;
+        int ready = pollOneUntil(m_fd, POLLOUT, deadline, revents);
+        if (ready == 0)
+            return COMM_TIMEOUT;
+        if (ready < 0 || (revents & POLLOUT) == 0)
+            return COMM_ERROR;
+    }
+    return COMM_OK;
 }
 
 int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned int& count) {
@@ -234,13 +253,37 @@ int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned in
     return traceRead(buffer, size, count, readOne, [] {});
 }
 
+// Takes what has arrived, waiting for the first byte until the read time-out
+// (a non-blocking port does not wait). A signal neither ends nor stretches
+// the wait.
 int CSerialRS232::readOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
-    ssize_t n = read(m_fd, buffer, size);
-    if (n > 0) {
-        count = static_cast<unsigned int>(n);
-        return COMM_OK;
+    const Deadline deadline = Deadline::in(m_isNonBlocking ? 0u : m_readTimeoutMs);
+    for (bool hungUp = false;;) {
+        ssize_t n = read(m_fd, buffer, size);
+        if (n > 0) {
+            count = static_cast<unsigned int>(n);
+            return COMM_OK;
+        }
+        int error = n < 0 ? errno : 0;
+        if (error == EINTR)
+            continue;
+        bool empty = n == 0 || error == EAGAIN || error == EWOULDBLOCK;
+        if (!empty || m_isNonBlocking)
+            return reportReadFailure(n, error);
+        if (deadline.expired())
+            return reportReadFailure(0, 0);
+        if (hungUp) { // the line reported its end and still brings nothing
+            onDisconnect();
+            return COMM_NOTCONNECTED;
+        }
+        short revents = 0;
+        int ready = pollOneUntil(m_fd, POLLIN, deadline, revents);
+        if (ready == 0)
+            return reportReadFailure(0, 0);
+        if (ready < 0)
+            return COMM_ERROR;
+        hungUp = (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
-    return reportReadFailure(n, errno);
 }
 
 int CSerialRS232::reportReadFailure(long result, int error) {

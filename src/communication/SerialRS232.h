@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class Deadline;
 struct udev_device;
 struct udev_monitor;
 
@@ -84,6 +85,8 @@ private:
     int openDevice(const char* path);
     int configureLine(unsigned int baudRate);
     int readOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
+    int writeWithin(const unsigned char* data, unsigned int length, unsigned int& written,
+                    const Deadline& deadline);
     int reportReadFailure(long result, int error);
     bool isUnplugged();
     void startMonitor();
@@ -95,6 +98,7 @@ private:
     char m_portPath[kPathCapacity];
     char m_sysPath[kPathCapacity];
     int m_fd;
+    unsigned int m_readTimeoutMs = 0; // how long a read waits for its first byte
     bool m_isPortConnected;
     int m_stateMon;
     Thread* m_monitorThread;

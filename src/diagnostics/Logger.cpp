@@ -15,10 +15,14 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace logging = boost::log;
@@ -54,8 +58,10 @@ std::string hexThreadId(unsigned long long handle) {
     return text.str();
 }
 
-// On rotation the full file is renamed to "<path>.1" (replacing an older one)
-// and a fresh file is started, so the log stays bounded on small machines.
+// When the file passes the rotation size it is renamed to "<path>.1"
+// (replacing an older one) and a fresh file is started, so the log stays
+// bounded on small machines. Closing the sink renames nothing: the next run
+// or the next switch back to this path appends to the same file.
 std::string rotationTarget(const std::string& path) {
     std::string pattern;
     for (char c : path) {
@@ -64,6 +70,34 @@ std::string rotationTarget(const std::string& path) {
             pattern += '%'; // a literal '%' in the path, not a placeholder
     }
     return pattern + ".1";
+}
+
+// Throws when path cannot be opened for appending (a directory, a place
+// without write permission, a file system that takes no new files). A file
+// made only for the check is removed again: the sink creates it with the
+// first record that passes the filter.
+void requireAppendable(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
+    }
+    if (fd < 0)
+        throw std::runtime_error("log file cannot be opened for appending: " + path);
+    close(fd);
+    if (created)
+        unlink(path.c_str());
+}
+
+boost::shared_ptr<FileSink> makeFileSink(const std::string& path) {
+    boost::shared_ptr<FileSink> sink = boost::make_shared<FileSink>(
+        keywords::file_name = path, keywords::target_file_name = rotationTarget(path),
+        keywords::open_mode = std::ios_base::out | std::ios_base::app, keywords::auto_flush = true,
+        keywords::rotation_size = kRotationSize, keywords::enable_final_rotation = false);
+    sink->set_formatter(expr::stream << expr::format_date_time(timestamp, "%d/%m/%Y %H:%M:%S")
+                                     << " " << expr::smessage);
+    return sink;
 }
 
 int write(ESeverityLevel level, const std::string& text) {
@@ -130,20 +164,17 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
     std::lock_guard<std::mutex> lock(gl_mtLogs);
     boost::shared_ptr<logging::core> core = logging::core::get();
     if (!path.empty() && file_set.count(path) == 0) {
+        requireAppendable(path);
+        // The new sink is in place before the old one leaves: a record
+        // logged meanwhile by another thread always finds a file sink and
+        // never falls through to the core's console output.
+        boost::shared_ptr<FileSink> sink = makeFileSink(path);
+        core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
+        core->add_sink(sink);
         for (const boost::shared_ptr<FileSink>& old : sink_set)
             core->remove_sink(old);
         sink_set.clear();
-        gHasFileSink.store(false, std::memory_order_release);
-
-        boost::shared_ptr<FileSink> sink = boost::make_shared<FileSink>(
-            keywords::file_name = path, keywords::target_file_name = rotationTarget(path),
-            keywords::open_mode = std::ios_base::out | std::ios_base::app,
-            keywords::auto_flush = true, keywords::rotation_size = kRotationSize);
-        sink->set_formatter(expr::stream << expr::format_date_time(timestamp, "%d/%m/%Y %H:%M:%S")
-                                         << " " << expr::smessage);
-        core->add_sink(sink);
         sink_set.insert(sink);
-        core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
         file_set.insert(path);
         gHasFileSink.store(true, std::memory_order_release);
     }
