@@ -28,10 +28,11 @@ std::string modeOf(unsigned char flags) {
     return mode;
 }
 
-// Opens path for reading only when it is a regular file. The check is made
-// on the opened descriptor (opened without waiting, so a FIFO with no writer
-// or a device cannot block), so the file cannot be swapped between check
-// and use.
+} // namespace
+
+// The check is made on the opened descriptor (opened without waiting, so a
+// FIFO with no writer or a device cannot block), so the file cannot be
+// swapped between check and use.
 std::FILE* openRegularForReading(const std::string& path, const std::string& mode) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -49,7 +50,6 @@ std::FILE* openRegularForReading(const std::string& path, const std::string& mod
         close(fd);
     return file;
 }
-} // namespace
 
 CFile::CFile(std::string path) : m_path(std::move(path)) {}
 
