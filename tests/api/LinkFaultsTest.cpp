@@ -14,12 +14,16 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <pty.h>
+#include <sched.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -186,6 +190,10 @@ struct SignalCase {
     bool restart;
 };
 
+void PrintTo(const SignalCase& signalCase, std::ostream* out) {
+    *out << signalCase.name;
+}
+
 class SignalStorm : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(SignalStorm, PurchasesSucceedUnderA1kHzTimer) {
@@ -274,6 +282,120 @@ TEST(PeerStopsReading, SerialRequestFailsAndCloseReturns) {
     purchaseThenCloseWithinBound();
     close(slave);
     close(master);
+}
+
+} // namespace
+
+namespace {
+
+// A refused frame is read to its announced end before the library answers,
+// so that its rest, still arriving, is not taken for the next exchange.
+struct BadFrame {
+    const char* name;
+    velaemu::Bytes header; // lead byte and length
+    std::size_t rest;      // body and checksum bytes that follow
+};
+
+void PrintTo(const BadFrame& frame, std::ostream* out) {
+    *out << frame.name;
+}
+
+class RefusedFrame : public ::testing::TestWithParam<BadFrame> {};
+
+TEST_P(RefusedFrame, TheNextPurchaseReadsItsOwnAnswer) {
+    const BadFrame& bad = GetParam();
+    velaemu::TerminalEmulator terminal;
+    terminal.setChunkGapMs(20);
+    std::string device = terminal.startPty();
+    ASSERT_FALSE(device.empty());
+    velaemu::Bytes frame = bad.header;
+    frame.resize(bad.header.size() + bad.rest, 0x06); // ACK bytes, the worst filler
+    std::vector<std::size_t> pieces = {bad.header.size()};
+    for (std::size_t left = bad.rest; left > 600; left -= 600)
+        pieces.push_back(600);
+    terminal.queueReply({velaemu::Step::bytes(frame).split(pieces)});
+    ASSERT_EQ(VELALib_InitializeVELA(), 0);
+    ASSERT_EQ(VELALib_CommOpen(device.c_str(), 115200), 0);
+    ASSERT_EQ(VELALib_Purchase(700, 0, 0), 0);
+    EXPECT_EQ(waitForResult(), 1);
+    expectPurchase(701);
+    expectPurchase(702);
+    VELALib_UninitializeVELA();
+    terminal.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RefusedFrame,
+                         ::testing::Values(BadFrame{"Oversize", {0x02, 0x10, 0x01}, 4098},
+                                           BadFrame{"Empty", {0x02, 0x00, 0x00}, 1}),
+                         [](const ::testing::TestParamInfo<BadFrame>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+// Switches the loopback interface of the current network namespace.
+bool setLoopbackUp(bool up) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request = {};
+    std::snprintf(request.ifr_name, sizeof request.ifr_name, "lo");
+    bool done = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    if (done) {
+        request.ifr_flags =
+            static_cast<short>(up ? (request.ifr_flags | IFF_UP) : (request.ifr_flags & ~IFF_UP));
+        done = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    return done;
+}
+
+// Exit codes of the child that plays the silent loss.
+enum LossOutcome { kEnded = 0, kSetupFailed = 2, kNeverEnded = 3, kEndedWithSuccess = 4 };
+
+// In the child's own network namespace: a purchase waits for the terminal's
+// answer, the network goes away without a reset, and the purchase must end.
+int playSilentLoss() {
+    if (!setLoopbackUp(true))
+        return kSetupFailed;
+    setenv("VELAECR_TEST_KEEPALIVE", "1,1,2", 1); // lost after about 3 s
+    velaemu::TerminalEmulator terminal;
+    terminal.queueReply({velaemu::Step::delay(60000)}); // the answer never comes
+    std::uint16_t port = terminal.startTcp();
+    if (port == 0 || VELALib_InitializeVELA() != 0 ||
+        VELALib_CommOpenTCP("127.0.0.1", std::to_string(port).c_str()) != 0 ||
+        VELALib_Purchase(100, 0, 0) != 0 || !terminal.waitForRequests(1, 10000))
+        return kSetupFailed;
+    if (!setLoopbackUp(false))
+        return kSetupFailed;
+    int result = waitForResult(30);
+    std::_Exit(result == 1 ? kEnded : result == -99 ? kNeverEnded : kEndedWithSuccess);
+}
+
+TEST(SilentLoss, AWaitingPurchaseEndsWhenTheNetworkVanishes) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char refused = unshare(CLONE_NEWNET) == 0 ? 0 : 1;
+        if (write(ready[1], &refused, 1) != 1 || refused)
+            std::_Exit(kSetupFailed);
+        std::_Exit(playSilentLoss());
+    }
+    close(ready[1]);
+    char refused = 1;
+    bool told = read(ready[0], &refused, 1) == 1;
+    close(ready[0]);
+    const auto start = Clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!told || refused)
+        GTEST_SKIP() << "no private network namespace here (unshare refused)";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kEnded);
+    EXPECT_LT(secondsSince(start), 35.0);
 }
 
 } // namespace
