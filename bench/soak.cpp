@@ -71,8 +71,9 @@ double percentile(const std::vector<double>& sorted, double share) {
 
 // Runs count operations on the open connection and prints the figures.
 bool soak(const char* link, long count, velaemu::TerminalEmulator& terminal) {
-    std::vector<double> micros;
-    micros.reserve(static_cast<std::size_t>(count));
+    // Filled in place: its pages are resident from the start and do not show
+    // as growth of the process.
+    std::vector<double> micros(static_cast<std::size_t>(count), 0.0);
     long rssAtSample = -1, failures = 0;
     int fdsAtSample = -1;
     const Clock::time_point start = Clock::now();
@@ -80,7 +81,8 @@ bool soak(const char* link, long count, velaemu::TerminalEmulator& terminal) {
         Clock::time_point begin = Clock::now();
         if (!runOne(i))
             ++failures;
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        micros[static_cast<std::size_t>(i)] =
+            std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
         terminal.clearRecords(); // the terminal's records must not count as growth
         if (i + 1 == kSampleAfter) {
             rssAtSample = residentKiB();
