@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 namespace logging = boost::log;
 namespace sinks = boost::log::sinks;
@@ -100,6 +101,19 @@ boost::shared_ptr<FileSink> makeFileSink(const std::string& path) {
     return sink;
 }
 
+// A sink taken out of the core closes its file but is kept for the life of
+// the process: a record in flight on another thread may still refer to it,
+// and the file must stay where it is (no rename to "<path>.1").
+void retireSink(const boost::shared_ptr<FileSink>& sink,
+                std::vector<boost::shared_ptr<FileSink>>& retired) {
+    {
+        auto backend = sink->locked_backend(); // waits for a write under way
+        backend->set_target_file_name_pattern(std::string());
+        backend->rotate_file(); // closes the file; no target, so no rename
+    }
+    retired.push_back(sink);
+}
+
 int write(ESeverityLevel level, const std::string& text) {
     if (!gHasFileSink.load(std::memory_order_acquire))
         return 0;
@@ -160,6 +174,7 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
     static std::mutex gl_mtLogs;
     static std::set<boost::shared_ptr<FileSink>> sink_set;
     static std::unordered_set<std::string> file_set;
+    static std::vector<boost::shared_ptr<FileSink>> retired;
 
     std::lock_guard<std::mutex> lock(gl_mtLogs);
     boost::shared_ptr<logging::core> core = logging::core::get();
@@ -171,8 +186,10 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
         boost::shared_ptr<FileSink> sink = makeFileSink(path);
         core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
         core->add_sink(sink);
-        for (const boost::shared_ptr<FileSink>& old : sink_set)
+        for (const boost::shared_ptr<FileSink>& old : sink_set) {
             core->remove_sink(old);
+            retireSink(old, retired);
+        }
         sink_set.clear();
         sink_set.insert(sink);
         file_set.insert(path);

@@ -190,8 +190,11 @@ TEST(LogAcrossProcesses, RunsAppendAndRotationKeepsTheLastMiB) {
 // by other threads during the switches all land in a file, never on the
 // standard streams.
 TEST_F(LogFile, SwitchKeepsTheOldFileAndPrintsNothing) {
+    const std::string silent = m_dir / "silent.log";
+    ASSERT_EQ(VELALib_useLogging(0, silent.c_str()), 0);
     const std::string first = m_dir / "first.log";
     ASSERT_EQ(VELALib_useLogging(1, first.c_str()), 0);
+    EXPECT_FALSE(exists(silent)); // nothing was written to it, so it never existed
     logSomething();
     std::atomic<bool> running{true};
     testing::internal::CaptureStdout();
