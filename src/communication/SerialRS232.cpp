@@ -3,6 +3,7 @@
 #include "communication/DeviceNode.h"
 #include "communication/LineSettings.h"
 #include "communication/TraceEcho.h"
+#include "platform/Deadline.h"
 #include "platform/Fabric.h"
 
 #include <cerrno>
@@ -19,7 +20,9 @@ namespace Communication {
 namespace {
 
 const unsigned int kMaxPathLength = 250;
-const int kWriteWaitMs = 5000; // bound on waiting for room on a non-blocking line
+// A write that the line cannot take within this time fails: the other end
+// has stopped reading.
+const unsigned kWriteWaitMs = 6000;
 
 bool isDeviceGone(int error) {
     return error == EIO || error == ENXIO || error == ENODEV;
@@ -39,11 +42,6 @@ template <class Change> int changeAttributes(int fd, int optionalActions, Change
         return COMM_ERROR;
     change(attributes);
     return tcsetattr(fd, optionalActions, &attributes) == 0 ? COMM_OK : COMM_ERROR;
-}
-
-bool waitWritable(int fd) {
-    pollfd line = {fd, POLLOUT, 0};
-    return poll(&line, 1, kWriteWaitMs) > 0 && (line.revents & POLLOUT) != 0;
 }
 
 } // namespace
@@ -99,7 +97,10 @@ int CSerialRS232::openDevice(const char* path) {
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return COMM_PORTUNAVAILABLE;
-    fcntl(fd, F_SETFL, m_isNonBlocking ? O_NONBLOCK : 0);
+    // The descriptor stays non-blocking in either mode: reads and writes wait
+    // in poll() against a deadline instead of inside the driver, so neither
+    // a silent line nor one that stops taking bytes can hold the caller.
+    fcntl(fd, F_SETFL, O_NONBLOCK);
     MutexLock lock(m_mutex);
     m_fd = fd;
     return COMM_OK;
@@ -122,6 +123,9 @@ int CSerialRS232::commClose() {
     if (m_fd != -1) {
         {
             MutexLock lock(m_mutex);
+            // Output the line never took is dropped, so close() does not
+            // wait for it to drain.
+            tcflush(m_fd, TCIOFLUSH);
             close(m_fd);
             m_fd = -1;
             m_isPortConnected = false;
@@ -178,12 +182,12 @@ int CSerialRS232::setReadTimeouts(unsigned int, unsigned int milliseconds) {
     return changeAttributes(m_fd, TCSANOW, [tenths](termios& t) { setReadTimer(t, tenths); });
 }
 
-// Writing the attributes back with TCSAFLUSH sends pending output and drops
-// unread input.
+// Drops unread input. Pending output is not waited for: a line that has
+// stopped taking bytes would hold the caller for ever.
 int CSerialRS232::flush() {
     if (m_fd == -1)
         return COMM_NOTOPENED;
-    changeAttributes(m_fd, TCSAFLUSH, [](termios&) {});
+    tcflush(m_fd, TCIFLUSH);
     return COMM_OK;
 }
 
@@ -218,24 +222,38 @@ int CSerialRS232::commWrite(const unsigned char* data, unsigned int length, unsi
     if (m_isTraceOn)
         traceWritten(data, length);
     unsigned int written = 0;
-    int rc = COMM_OK;
-    while (written < length && rc == COMM_OK) {
-        ssize_t n = write(m_fd, data + written, length - written);
-        int error = n < 0 ? errno : 0;
-        if (n > 0)
-            written += static_cast<unsigned int>(n);
-        else if (error == EINTR)
-            continue;
-        else if ((error == EAGAIN || error == EWOULDBLOCK) && waitWritable(m_fd))
-            continue;
-        else if (isDeviceGone(error)) {
-            onDisconnect();
-            rc = COMM_NOTCONNECTED;
-        } else
-            rc = COMM_ERROR; // also a write that took nothing
-    }
+    int rc = writeWithin(data, length, written, Deadline::in(kWriteWaitMs));
     count = written;
     return rc;
+}
+
+// Writes all bytes, waiting for room on the line until the deadline.
+// COMM_TIMEOUT when the line has not taken them in time.
+int CSerialRS232::writeWithin(const unsigned char* data, unsigned int length, unsigned int& written,
+                              const Deadline& deadline) {
+    while (written < length) {
+        ssize_t n = write(m_fd, data + written, length - written);
+        int error = n < 0 ? errno : 0;
+        if (n > 0) {
+            written += static_cast<unsigned int>(n);
+            continue;
+        }
+        if (error == EINTR)
+            continue;
+        if (isDeviceGone(error)) {
+            onDisconnect();
+            return COMM_NOTCONNECTED;
+        }
+        if (error != EAGAIN && error != EWOULDBLOCK)
+            return COMM_ERROR; // also a write that took nothing
+        short revents = 0;
+        int ready = pollOneUntil(m_fd, POLLOUT, deadline, revents);
+        if (ready == 0)
+            return COMM_TIMEOUT;
+        if (ready < 0 || (revents & POLLOUT) == 0)
+            return COMM_ERROR;
+    }
+    return COMM_OK;
 }
 
 int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned int& count) {
@@ -253,31 +271,50 @@ int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned in
     return traceRead(buffer, size, count, readOne, [] {});
 }
 
-// A blocking read waits in poll() for input or for the port to be unplugged,
-// so that an operation waiting for the terminal ends as soon as the monitor
-// sees the device go.
-int CSerialRS232::waitForInput() {
+// Waits until input arrives, the line hangs up, the monitor reports the port
+// unplugged (so that an operation waiting for the terminal ends as soon as
+// the device goes) or the deadline passes. A signal neither ends nor
+// stretches the wait.
+int CSerialRS232::waitForInput(const Deadline& deadline, bool& hungUp) {
     pollfd watched[2] = {{m_fd, POLLIN, 0}, {m_unplugFd, POLLIN, 0}};
-    int ready = poll(watched, 2, static_cast<int>(m_readTimeoutMs));
-    if (ready > 0 && watched[1].revents != 0 && isUnplugged())
+    nfds_t count = m_unplugFd >= 0 ? 2 : 1;
+    int ready = pollUntil(watched, count, deadline);
+    if (ready == 0)
+        return reportReadFailure(0, 0);
+    if (ready < 0)
+        return COMM_ERROR;
+    if (count == 2 && watched[1].revents != 0 && isUnplugged())
         return COMM_NOTCONNECTED;
-    if (ready == 0 && !lineHungUp(m_fd))
-        return COMM_READTIMEOUT;
-    return COMM_OK; // input, a hang-up or an interruption: read() tells
+    hungUp = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return COMM_OK;
 }
 
+// Takes what has arrived, waiting for the first byte until the read time-out
+// (a non-blocking port does not wait).
 int CSerialRS232::readOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
-    if (!m_isNonBlocking && m_unplugFd >= 0) {
-        int rc = waitForInput();
+    const Deadline deadline = Deadline::in(m_isNonBlocking ? 0u : m_readTimeoutMs);
+    for (bool hungUp = false;;) {
+        ssize_t n = read(m_fd, buffer, size);
+        if (n > 0) {
+            count = static_cast<unsigned int>(n);
+            return COMM_OK;
+        }
+        int error = n < 0 ? errno : 0;
+        if (error == EINTR)
+            continue;
+        bool empty = n == 0 || error == EAGAIN || error == EWOULDBLOCK;
+        if (!empty || m_isNonBlocking)
+            return reportReadFailure(n, error);
+        if (deadline.expired())
+            return reportReadFailure(0, 0);
+        if (hungUp) { // the line reported its end and still brings nothing
+            onDisconnect();
+            return COMM_NOTCONNECTED;
+        }
+        int rc = waitForInput(deadline, hungUp);
         if (rc != COMM_OK)
             return rc;
     }
-    ssize_t n = read(m_fd, buffer, size);
-    if (n > 0) {
-        count = static_cast<unsigned int>(n);
-        return COMM_OK;
-    }
-    return reportReadFailure(n, errno);
 }
 
 int CSerialRS232::reportReadFailure(long result, int error) {

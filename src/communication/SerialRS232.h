@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class Deadline;
 struct udev_device;
 struct udev_monitor;
 
@@ -84,7 +85,9 @@ private:
     int openDevice(const char* path);
     int configureLine(unsigned int baudRate);
     int readOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
-    int waitForInput();
+    int waitForInput(const Deadline& deadline, bool& hungUp);
+    int writeWithin(const unsigned char* data, unsigned int length, unsigned int& written,
+                    const Deadline& deadline);
     int reportReadFailure(long result, int error);
     bool isUnplugged();
     int getOpenedDeviceNode(char* out, unsigned int size);

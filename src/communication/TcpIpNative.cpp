@@ -2,6 +2,7 @@
 
 #include "communication/TraceEcho.h"
 #include "diagnostics/VELALogger.h"
+#include "platform/Deadline.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,18 +13,24 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace Communication {
 namespace {
 
-const int kConnectBudgetSeconds = 3;
-const int kConnectWaitSeconds = 15;
+const unsigned kConnectBudgetMs = 3000;
+const unsigned kConnectWaitMs = 15000;
 // Pause between attempts on a terminal that refuses connections, so that the
 // three-second budget is not spent in a tight loop filling the log.
-const int kRetryPauseMs = 100;
+const unsigned kRetryPauseMs = 100;
+// A write that cannot hand its bytes to the kernel within this time fails:
+// the terminal has stopped taking data.
+const unsigned kWriteWaitMs = 6000;
+// Input left over from earlier exchanges is discarded in pieces of this size,
+// at most kDiscardLimit bytes per flush.
+const unsigned kDiscardChunk = 512;
+const unsigned kDiscardLimit = 65536;
 
 sockaddr_in terminalAddress(const std::string& address, const std::string& port) {
     sockaddr_in target = {};
@@ -33,30 +40,63 @@ sockaddr_in terminalAddress(const std::string& address, const std::string& port)
     return target;
 }
 
-int waitWritable(int fd) {
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(fd, &writable);
-    timeval wait = {kConnectWaitSeconds, 0};
-    return select(fd + 1, nullptr, &writable, nullptr, &wait);
-}
-
 void pauseBeforeRetry() {
-    poll(nullptr, 0, kRetryPauseMs);
+    pollUntil(nullptr, 0, Deadline::in(kRetryPauseMs));
 }
 
 // A socket whose previous attempt failed reports that failure once more
-// (ECONNABORTED) before it accepts a new connect.
+// (ECONNABORTED) before it accepts a new connect. A connect interrupted by a
+// signal goes on in the background, like one in progress.
 int connectOnce(int fd, const sockaddr_in& target) {
     const sockaddr* address = reinterpret_cast<const sockaddr*>(&target);
     int res = connect(fd, address, sizeof target);
     if (res < 0 && errno == ECONNABORTED)
         res = connect(fd, address, sizeof target);
+    if (res < 0 && errno == EINTR)
+        errno = EINPROGRESS;
     return res;
 }
 
 bool meansConnectionLost(int error) {
-    return error == EPIPE || error == EDESTADDRREQ || error == ECONNRESET || error == ENOTCONN;
+    return error == EPIPE || error == EDESTADDRREQ || error == ECONNRESET || error == ENOTCONN ||
+           error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH;
+}
+
+// Keepalive settings: a connection whose peer has gone silently (network
+// gone, no reset) is dropped by the kernel after idle + interval x count
+// seconds, or after the user time-out when sent data stays unacknowledged.
+// The probes run in the kernel: an idle connection costs the library no
+// wake-ups.
+struct KeepaliveSettings {
+    int idleSeconds = 10;
+    int intervalSeconds = 5;
+    int probes = 3;
+};
+
+// Tests shorten the settings through VELAECR_TEST_KEEPALIVE="idle,interval,
+// probes" (seconds); malformed values keep the defaults.
+KeepaliveSettings keepaliveSettings() {
+    KeepaliveSettings settings;
+    const char* text = std::getenv("VELAECR_TEST_KEEPALIVE");
+    KeepaliveSettings asked;
+    if (text != nullptr &&
+        std::sscanf(text, "%d,%d,%d", &asked.idleSeconds, &asked.intervalSeconds, &asked.probes) ==
+            3 &&
+        asked.idleSeconds > 0 && asked.intervalSeconds > 0 && asked.probes > 0)
+        settings = asked;
+    return settings;
+}
+
+void enableKeepalive(int fd) {
+    const KeepaliveSettings settings = keepaliveSettings();
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &settings.idleSeconds, sizeof(int));
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &settings.intervalSeconds, sizeof(int));
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &settings.probes, sizeof(int));
+    unsigned userTimeoutMs =
+        unsigned(settings.idleSeconds + settings.intervalSeconds * settings.probes) * 1000u;
+    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 }
 
 } // namespace
@@ -81,6 +121,8 @@ bool CSeralTCPIP_native::isTimeoutExpired(long start, int seconds) {
            static_cast<double>(seconds);
 }
 
+// The socket stays non-blocking after the connect: every read and write waits
+// in poll() against a deadline, so no peer can block the caller for ever.
 int CSeralTCPIP_native::commOpen() {
     commClose(); // a socket left by an earlier open is not leaked
     m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -97,13 +139,12 @@ int CSeralTCPIP_native::commOpen() {
     std::snprintf(summary, sizeof summary, "error: tcp connect, rc = %d, res = %d, errno = %d", rc,
                   res, error);
     VELALogger::WriteDetailed(summary);
-    if (setBlockingMode(m_socket, false) < 0)
-        return COMM_SOCKETMODE;
     if (rc == COMM_OK) {
         // The link protocol writes small frames and single ACK bytes; without
         // this each request after an ACK waits for the peer's delayed ACK.
         int on = 1;
         setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        enableKeepalive(m_socket);
         m_isConnected = true;
     }
     return rc;
@@ -111,13 +152,13 @@ int CSeralTCPIP_native::commOpen() {
 
 int CSeralTCPIP_native::connectWithinBudget(int& res) {
     const sockaddr_in target = terminalAddress(m_address, m_port);
-    const long start = static_cast<long>(std::time(nullptr));
+    const Deadline budget = Deadline::in(kConnectBudgetMs);
     VELALogger::WriteDetailed("CSeralTCPIP_native::commOpen --> while()");
     int rc = COMM_OK;
     for (bool retry = false;; retry = true) {
         if (retry)
             pauseBeforeRetry();
-        if (isTimeoutExpired(start, kConnectBudgetSeconds)) {
+        if (budget.expired()) {
             VELALogger::WriteDetailed("CSeralTCPIP_native::commOpen --> while() END");
             return rc;
         }
@@ -129,8 +170,9 @@ int CSeralTCPIP_native::connectWithinBudget(int& res) {
             return COMM_NOTOPENED;
         }
         VELALogger::WriteDetailed("CSeralTCPIP_native::commOpen | select()");
-        res = waitWritable(m_socket);
-        if ((res < 0 && errno == EINTR) || res == 0) {
+        short revents = 0;
+        res = pollOneUntil(m_socket, POLLOUT, Deadline::in(kConnectWaitMs), revents);
+        if (res == 0) {
             VELALogger::WriteDetailed("CSeralTCPIP_native::commOpen | COMM_TIMEOUT 3");
             return COMM_TIMEOUT;
         }
@@ -155,11 +197,17 @@ int CSeralTCPIP_native::connectWithinBudget(int& res) {
     }
 }
 
+// shutdown() first, so that nothing the peer does (or fails to do) can hold
+// the close: unsent data is dropped, and close() on the non-blocking socket
+// returns at once.
 int CSeralTCPIP_native::commClose() {
-    if (m_socket != -1)
+    if (m_socket != -1) {
+        shutdown(m_socket, SHUT_RDWR);
         close(m_socket);
+    }
     m_socket = -1;
     m_isConnected = false;
+    m_readTimeoutMs = -1;
     return COMM_OK;
 }
 
@@ -177,10 +225,27 @@ int CSeralTCPIP_native::setReadTimeouts(unsigned int seconds, unsigned int milli
     wait.tv_sec = static_cast<time_t>(seconds + microseconds / 1000000);
     wait.tv_usec = static_cast<suseconds_t>(microseconds % 1000000);
     setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    unsigned long long total = seconds * 1000ULL + milliseconds;
+    m_readTimeoutMs = total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
     return COMM_OK;
 }
 
+// Discards whatever has arrived and not been read: a late answer byte or line
+// noise must not be taken as part of the next exchange.
 int CSeralTCPIP_native::flush() {
+    if (m_socket == -1 || !m_isConnected)
+        return COMM_OK;
+    unsigned char scrap[kDiscardChunk];
+    for (unsigned dropped = 0; dropped < kDiscardLimit;) {
+        ssize_t n = recv(m_socket, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n > 0) {
+            dropped += static_cast<unsigned>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
     return COMM_OK;
 }
 
@@ -196,16 +261,42 @@ int CSeralTCPIP_native::commWrite(const unsigned char* data, unsigned int length
         return state;
     if (m_isTraceOn)
         traceWritten(data, length);
-    ssize_t sent = send(m_socket, data, length, MSG_NOSIGNAL);
-    if (sent < 0) {
-        if (meansConnectionLost(errno))
-            m_isConnected = false;
-        return COMM_SENDFAILED;
-    }
-    if (static_cast<size_t>(sent) == length)
+    unsigned int sent = 0;
+    int rc = sendWithin(data, length, sent, Deadline::in(kWriteWaitMs));
+    if (rc == COMM_OK)
         return COMM_OK;
-    count = static_cast<unsigned int>(sent);
-    return COMM_PARTIALWRITE;
+    if (sent > 0 && rc == COMM_TIMEOUT)
+        count = sent;
+    return rc;
+}
+
+// Sends all bytes, waiting for room in the socket buffer until the deadline.
+// COMM_TIMEOUT when the peer has not taken them in time; sent tells how many
+// went out.
+int CSeralTCPIP_native::sendWithin(const unsigned char* data, unsigned int length,
+                                   unsigned int& sent, const Deadline& deadline) {
+    while (sent < length) {
+        ssize_t n = send(m_socket, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<unsigned int>(n);
+            continue;
+        }
+        int error = n < 0 ? errno : EPIPE;
+        if (error == EINTR)
+            continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) {
+            if (meansConnectionLost(error))
+                m_isConnected = false;
+            return COMM_SENDFAILED;
+        }
+        short revents = 0;
+        int ready = pollOneUntil(m_socket, POLLOUT, deadline, revents);
+        if (ready == 0)
+            return COMM_TIMEOUT;
+        if (ready < 0)
+            return COMM_SENDFAILED;
+    }
+    return COMM_OK;
 }
 
 int CSeralTCPIP_native::commRead(unsigned char* buffer, unsigned int size, unsigned int& count) {
@@ -228,17 +319,32 @@ int CSeralTCPIP_native::commRead(unsigned char* buffer, unsigned int size, unsig
     return traceRead(buffer, size, count, readOne, printError);
 }
 
-// An orderly close by the terminal (recv gives 0) ends the connection: the
-// socket would otherwise read as empty at once for ever.
+// Waits for data until the read time-out, then takes what has arrived. An
+// orderly close by the terminal (recv gives 0) or a connection that the
+// kernel has given up on (reset, keepalive time-out) ends the connection.
 int CSeralTCPIP_native::receiveOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
-    ssize_t received = recv(m_socket, buffer, size, 0);
-    if (received > 0) {
-        count = static_cast<unsigned int>(received);
-        return COMM_OK;
+    const Deadline deadline =
+        m_readTimeoutMs < 0 ? Deadline::never() : Deadline::in(unsigned(m_readTimeoutMs));
+    for (;;) {
+        ssize_t received = recv(m_socket, buffer, size, MSG_DONTWAIT);
+        if (received > 0) {
+            count = static_cast<unsigned int>(received);
+            return COMM_OK;
+        }
+        int error = received < 0 ? errno : 0;
+        if (received < 0 && error == EINTR)
+            continue;
+        if (received == 0 || meansConnectionLost(error)) {
+            m_isConnected = false;
+            return COMM_NOTCONNECTED;
+        }
+        if (error != EAGAIN && error != EWOULDBLOCK)
+            return COMM_READTIMEOUT;
+        short revents = 0;
+        int ready = pollOneUntil(m_socket, POLLIN, deadline, revents);
+        if (ready <= 0)
+            return COMM_READTIMEOUT;
     }
-    if (received == 0 || errno == ENOTCONN)
-        m_isConnected = false;
-    return m_isConnected ? COMM_READTIMEOUT : COMM_NOTCONNECTED;
 }
 
 } // namespace Communication

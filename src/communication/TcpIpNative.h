@@ -2,6 +2,8 @@
 
 #include "communication/ICommunication.h"
 
+class Deadline;
+
 namespace Communication {
 
 // Sets (nonBlocking true) or clears O_NONBLOCK on fd. A negative result when
@@ -31,8 +33,11 @@ public:
 private:
     int connectWithinBudget(int& res);
     int receiveOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
+    int sendWithin(const unsigned char* data, unsigned int length, unsigned int& sent,
+                   const Deadline& deadline);
 
     int m_socket;
+    int m_readTimeoutMs = -1; // -1: reads wait without limit
 };
 
 } // namespace Communication

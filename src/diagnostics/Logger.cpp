@@ -15,12 +15,17 @@
 #include <boost/thread/thread.hpp>
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 namespace logging = boost::log;
 namespace sinks = boost::log::sinks;
@@ -57,8 +62,10 @@ std::string hexThreadId(unsigned long long handle) {
     return text.str();
 }
 
-// On rotation the full file is renamed to "<path>.1" (replacing an older one)
-// and a fresh file is started, so the log stays bounded on small machines.
+// When the file passes the rotation size it is renamed to "<path>.1"
+// (replacing an older one) and a fresh file is started, so the log stays
+// bounded on small machines. Closing the sink renames nothing: the next run
+// or the next switch back to this path appends to the same file.
 std::string rotationTarget(const std::string& path) {
     std::string pattern;
     for (char c : path) {
@@ -93,6 +100,48 @@ void installOpenHandler(FileSink& sink, const std::string& path) {
             closeToOthers(path);
         *createdBySink = true;
     });
+}
+
+// Throws when path cannot be opened for appending (a directory, a place
+// without write permission, a file system that takes no new files). A file
+// made only for the check is removed again: the sink creates it with the
+// first record that passes the filter.
+void requireAppendable(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        created = fd >= 0;
+    }
+    if (fd < 0)
+        throw std::runtime_error("log file cannot be opened for appending: " + path);
+    close(fd);
+    if (created)
+        unlink(path.c_str());
+}
+
+boost::shared_ptr<FileSink> makeFileSink(const std::string& path) {
+    boost::shared_ptr<FileSink> sink = boost::make_shared<FileSink>(
+        keywords::file_name = path, keywords::target_file_name = rotationTarget(path),
+        keywords::open_mode = std::ios_base::out | std::ios_base::app, keywords::auto_flush = true,
+        keywords::rotation_size = kRotationSize, keywords::enable_final_rotation = false);
+    sink->set_formatter(expr::stream << expr::format_date_time(timestamp, "%d/%m/%Y %H:%M:%S")
+                                     << " " << expr::smessage);
+    installOpenHandler(*sink, path);
+    return sink;
+}
+
+// A sink taken out of the core closes its file but is kept for the life of
+// the process: a record in flight on another thread may still refer to it,
+// and the file must stay where it is (no rename to "<path>.1").
+void retireSink(const boost::shared_ptr<FileSink>& sink,
+                std::vector<boost::shared_ptr<FileSink>>& retired) {
+    {
+        auto backend = sink->locked_backend(); // waits for a write under way
+        backend->set_target_file_name_pattern(std::string());
+        backend->rotate_file(); // closes the file; no target, so no rename
+    }
+    retired.push_back(sink);
 }
 
 int write(ESeverityLevel level, const std::string& text) {
@@ -155,28 +204,24 @@ void gvLoggingInit(const std::string& path, ESeverityLevel level) {
     static std::mutex gl_mtLogs;
     static std::set<boost::shared_ptr<FileSink>> sink_set;
     static std::unordered_set<std::string> file_set;
+    static std::vector<boost::shared_ptr<FileSink>> retired;
 
     std::lock_guard<std::mutex> lock(gl_mtLogs);
     boost::shared_ptr<logging::core> core = logging::core::get();
     if (!path.empty() && file_set.count(path) == 0) {
-        for (const boost::shared_ptr<FileSink>& old : sink_set)
-            core->remove_sink(old);
-        sink_set.clear();
-        gHasFileSink.store(false, std::memory_order_release);
-
-        boost::shared_ptr<FileSink> sink = boost::make_shared<FileSink>(
-            keywords::file_name = path, keywords::target_file_name = rotationTarget(path),
-            keywords::open_mode = std::ios_base::out | std::ios_base::app,
-            keywords::auto_flush = true, keywords::rotation_size = kRotationSize,
-            // The file stays where it is when the process ends; only a full
-            // file is moved aside, so a restart never loses the last log.
-            keywords::enable_final_rotation = false);
-        sink->set_formatter(expr::stream << expr::format_date_time(timestamp, "%d/%m/%Y %H:%M:%S")
-                                         << " " << expr::smessage);
-        installOpenHandler(*sink, path);
-        core->add_sink(sink);
-        sink_set.insert(sink);
+        requireAppendable(path);
+        // The new sink is in place before the old one leaves: a record
+        // logged meanwhile by another thread always finds a file sink and
+        // never falls through to the core's console output.
+        boost::shared_ptr<FileSink> sink = makeFileSink(path);
         core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
+        core->add_sink(sink);
+        for (const boost::shared_ptr<FileSink>& old : sink_set) {
+            core->remove_sink(old);
+            retireSink(old, retired);
+        }
+        sink_set.clear();
+        sink_set.insert(sink);
         file_set.insert(path);
         gHasFileSink.store(true, std::memory_order_release);
     }

@@ -9,10 +9,6 @@
 #include "diagnostics/common.h"
 #include "protocol/TagCatalogue.h"
 
-namespace {
-const unsigned kAckWaitMs = 6000;
-} // namespace
-
 // The rules of each kind of exchange. A file send serves no check-terminal
 // request (its blocks go out back to back); a cancelled fetch ends at once
 // (the parts in hand are no file); only the purchase loop serves corrections
@@ -42,7 +38,7 @@ CTransactData CECRClient::takeParameters() {
 }
 
 int CECRClient::sendRequest(CTLVMessage& msg) {
-    m_proto.setTimeouts(0, kAckWaitMs);
+    m_proto.setTimeouts(0, CECRProto::kAckWaitMs);
     if (m_proto.sendMessage(msg) != 0)
         return ECRC_SENDFAILED;
     msg.clear();
@@ -232,7 +228,7 @@ int SendPurchase(CTLVMessage& msg, CECRProto& proto, CTransactData& data, unsign
         .num(ETag_MerchIdx, data.m_merchIdx)
         .textIfSet(ETag_ExtraPrintData, data.m_extraPrintData)
         .textIfSet(ETag_ExtraXmlData, data.m_extraXmlData);
-    proto.setTimeouts(0, kAckWaitMs);
+    proto.setTimeouts(0, CECRProto::kAckWaitMs);
     if (proto.sendMessage(msg) != 0)
         return ECRC_SENDFAILED;
     msg.clear();

@@ -29,7 +29,7 @@ void putLe32(unsigned char* p, std::uint32_t value) {
 
 int CECRClient::readBitmapGeometry(const std::string& path) {
     unsigned char headers[kBitmapHeadersSize] = {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vela::openRegularForReading(path, "rb");
     if (file == nullptr)
         return ECRC_UNKNOWN;
     // A file shorter than the headers is sent all the same; what is missing

@@ -2,6 +2,9 @@
 
 #include "protocol/TLVTag.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace vela {
@@ -24,7 +27,29 @@ std::string modeOf(unsigned char flags) {
         mode += '+';
     return mode;
 }
+
 } // namespace
+
+// The check is made on the opened descriptor (opened without waiting, so a
+// FIFO with no writer or a device cannot block), so the file cannot be
+// swapped between check and use.
+std::FILE* openRegularForReading(const std::string& path, const std::string& mode) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode.c_str());
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
 
 CFile::CFile(std::string path) : m_path(std::move(path)) {}
 
@@ -39,7 +64,9 @@ int CFile::Open(unsigned char flags) {
         return 6;
     if (m_isOpened)
         Close();
-    m_file = std::fopen(m_path.c_str(), mode.c_str());
+    const bool readOnly = (flags & (kWrite | kAppend | kUpdate)) == 0;
+    m_file =
+        readOnly ? openRegularForReading(m_path, mode) : std::fopen(m_path.c_str(), mode.c_str());
     if (m_file == nullptr)
         return 1;
     m_isOpened = true;

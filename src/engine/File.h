@@ -6,6 +6,10 @@
 
 namespace vela {
 
+// Opens path with the fopen mode (a reading one) when it is a regular file;
+// null for anything else (a FIFO, a device, a directory) and on failure.
+std::FILE* openRegularForReading(const std::string& path, const std::string& mode);
+
 // Reads one local file in numbered blocks for sending to the terminal. Each
 // block starts with its number (from 1) and the block count of the whole
 // file, both big-endian, followed by up to kBlockDataSize data bytes.

@@ -5,6 +5,7 @@
 #include "diagnostics/Trace.h"
 #include "diagnostics/VELALogger.h"
 #include "diagnostics/common.h"
+#include "platform/Deadline.h"
 #include "protocol/TagCatalogue.h"
 
 #include <cstring>
@@ -37,9 +38,11 @@ const unsigned char kEOT = 0x04;
 const unsigned char kCheckTerminal = 0x07;
 
 const int kAttempts = 3;
-const unsigned kAckWaitMs = 6000;
 const unsigned kLeadWaitMs = 250;
 const unsigned kFrameWaitMs = 1500;
+// After a refused frame its rest is read and dropped, each read waiting this
+// long at most, so that the next frame starts clean.
+const unsigned kDiscardWaitMs = 200;
 
 // Internal result of readFrame: a data frame with a bad checksum was refused
 // with NAK and the terminal is expected to repeat it. Never returned outside.
@@ -86,6 +89,7 @@ int CECRProto::setCommunication(ICommunication* communication) {
     if (communication != m_pCommunication)
         destroyCommIns(m_pCommunication);
     m_pCommunication = communication;
+    m_isCheckTerminalPending = false;
     m_firstTimeout = 100;
     m_secondTimeout = 100;
     return ECRPC_OK;
@@ -97,6 +101,7 @@ int CECRProto::open(bool trace) {
     int rc = m_pCommunication->commOpen();
     if (rc != COMM_OK) {
         logShort("error: communication cannot open");
+        m_pCommunication->commClose(); // nothing half-open stays behind
         return rc;
     }
     m_pCommunication->setTraceOpt(trace);
@@ -205,7 +210,12 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
     if (writeRc != COMM_OK) {
         CTrace::Write("error: communication write");
         logShort("error: communication write | rc = " + ToString(writeRc));
-        return false;
+        // A terminal that has stopped taking bytes would only cost another
+        // full write wait per attempt.
+        if (writeRc != COMM_TIMEOUT)
+            return false;
+        rc = writeRc;
+        return true;
     }
     vela::traceFrame(ETraceDirection::Sent, frame.data(), frame.size());
     if (m_pCommunication->setReadTimeouts(0, kAckWaitMs) != COMM_OK) {
@@ -213,16 +223,42 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
         return false;
     }
     unsigned char answer = 0;
-    unsigned count = 0;
-    int readRc = m_pCommunication->commRead(&answer, 1, count);
-    if (readRc != COMM_OK || count == 0) {
+    int readRc = readAnswer(answer);
+    if (readRc != COMM_OK) {
         CTrace::Write("error: communication read ACK");
         logShort("error: communication read ACK, rc = " + ToString(readRc));
-        logShort("error: ACK = " + ToString(count == 0 ? 0 : answer));
+        logShort("error: ACK = 0");
         rc = ECRPC_NOACK;
         return true;
     }
-    vela::traceControlByte(ETraceDirection::Received, answer);
+    return judgeAnswer(answer, rc);
+}
+
+// Reads the terminal's answer to a frame within the acknowledgement wait. A
+// check-terminal echo that arrives meanwhile is no answer: it is kept for the
+// next receive and the wait goes on for the time that is left.
+int CECRProto::readAnswer(unsigned char& answer) {
+    const Deadline deadline = Deadline::in(CECRProto::kAckWaitMs);
+    for (bool first = true;; first = false) {
+        if (!first && m_pCommunication->setReadTimeouts(0, unsigned(deadline.msLeft())) != COMM_OK)
+            return COMM_ERROR;
+        unsigned count = 0;
+        int rc = m_pCommunication->commRead(&answer, 1, count);
+        if (rc == COMM_OK && count == 0)
+            rc = COMM_READTIMEOUT;
+        if (rc != COMM_OK)
+            return rc;
+        vela::traceControlByte(ETraceDirection::Received, answer);
+        if (answer != kCheckTerminal)
+            return COMM_OK;
+        logBoth("Check terminal message is received");
+        m_isCheckTerminalPending = true;
+        if (deadline.expired())
+            return COMM_READTIMEOUT;
+    }
+}
+
+bool CECRProto::judgeAnswer(unsigned char answer, int& rc) {
     switch (answer) {
     case kACK:
         logBoth("ACK is received");
@@ -315,6 +351,11 @@ int CECRProto::ecrRecv(unsigned char*& body, unsigned& length, int attempts) {
         logBoth("error: bad communication");
         return ECRPC_BADCOMM;
     }
+    if (m_isCheckTerminalPending) {
+        // The echo arrived while a frame's acknowledgement was awaited.
+        m_isCheckTerminalPending = false;
+        return ECRPC_CHECKTERMINAL;
+    }
     // Set once per call: a repeated frame is awaited with the frame time-out
     // that the previous attempt left in force.
     m_pCommunication->setReadTimeouts(0, kLeadWaitMs);
@@ -404,11 +445,13 @@ int CECRProto::readFrame(bool isStatus, unsigned char*& body, unsigned& length) 
     if (rc != COMM_OK)
         return rc;
     if (size > kMaxRecvBody) {
+        discardInput(size + 1);
         sendAbort();
         logBoth("error: message is bigger than allowable maximum size");
         return ECRPC_MAXSIZE;
     }
     if (size == 0) {
+        discardInput(1);
         sendAbort();
         logBoth("error: empty message");
         return ECRPC_EMPTYMSG;
@@ -438,6 +481,22 @@ int CECRProto::readFrame(bool isStatus, unsigned char*& body, unsigned& length) 
         return ECRPC_BROKENSTATUS;
     }
     return kRepeatFrame;
+}
+
+// Reads and drops up to count bytes: the rest of a frame that was refused.
+// Ends early when the line stays quiet for a short while, so a frame that
+// announced more than it carries costs little time.
+void CECRProto::discardInput(unsigned count) {
+    m_pCommunication->setReadTimeouts(0, kDiscardWaitMs);
+    unsigned char scrap[512];
+    while (count > 0) {
+        unsigned delivered = 0;
+        unsigned ask = count < sizeof scrap ? count : unsigned(sizeof scrap);
+        int rc = m_pCommunication->commRead(scrap, ask, delivered);
+        if (rc != COMM_OK || delivered == 0 || delivered > ask)
+            return;
+        count -= delivered;
+    }
 }
 
 int CECRProto::recvMessage(CTLVMessage& message) {

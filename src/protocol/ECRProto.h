@@ -44,6 +44,8 @@ public:
     // Largest body the length field can carry, and the largest body taken in.
     static const unsigned kMaxSendBody = 65535;
     static const unsigned kMaxRecvBody = 4096;
+    // How long the terminal has to acknowledge a frame.
+    static const unsigned kAckWaitMs = 6000;
 
     CECRProto();
     ~CECRProto();
@@ -70,6 +72,9 @@ private:
     int writeByte(unsigned char byte);
     int writeFrame(const unsigned char* frame, unsigned size);
     bool sendAttempt(const std::vector<unsigned char>& frame, int& rc);
+    int readAnswer(unsigned char& answer);
+    bool judgeAnswer(unsigned char answer, int& rc);
+    void discardInput(unsigned count);
     bool recvAttempt(unsigned char*& body, unsigned& length, int& rc);
     int readFrame(bool isStatus, unsigned char*& body, unsigned& length);
     int readLength(unsigned& length);
@@ -77,4 +82,7 @@ private:
     Communication::ICommunication* m_pCommunication = nullptr;
     unsigned m_firstTimeout = 100;
     unsigned m_secondTimeout = 100;
+    // A check-terminal echo seen during an acknowledgement wait, reported by
+    // the next receive.
+    bool m_isCheckTerminalPending = false;
 };

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Communication;
@@ -355,6 +356,42 @@ TEST_F(ProtoFraming, OwnsTheTransportUntilReplaced) {
 TEST_F(ProtoFraming, OpenPassesTheTransportFailureOn) {
     m_transport->openResult = COMM_PORTUNAVAILABLE;
     EXPECT_EQ(COMM_PORTUNAVAILABLE, m_proto.open(false));
+    EXPECT_EQ(1, m_transport->closeCalls); // nothing half-open stays behind
+}
+
+// The echo of an earlier check-terminal byte is no answer to a frame: the
+// wait goes on, and the echo is reported by the next receive.
+TEST_F(ProtoFraming, CheckTerminalEchoDuringTheAckWaitIsKeptForTheNextReceive) {
+    m_transport->feed({0x07});
+    m_transport->feed({0x06});
+    EXPECT_EQ(ECRPC_OK, sendPing());
+    EXPECT_EQ(kPingFrame, m_transport->written);
+    EXPECT_EQ(ECRPC_CHECKTERMINAL, receive());
+    EXPECT_EQ(ECRPC_RECVTIMEOUT, receive());
+}
+
+// A refused frame is read to its announced end before the abort goes out,
+// so the frame after it is read whole.
+TEST_F(ProtoFraming, RefusedFrameIsReadToItsEndBeforeTheAbort) {
+    const struct {
+        Bytes header;
+        std::size_t rest;
+        int rc;
+    } table[] = {{{0x02, 0x10, 0x01}, 4098, ECRPC_MAXSIZE},
+                 {{0x02, 0x00, 0x00}, 1, ECRPC_EMPTYMSG}};
+    for (const auto& row : table) {
+        m_transport->written.clear();
+        m_transport->feed(row.header);
+        Bytes rest(row.rest, 0x02);
+        for (std::size_t at = 0; at < rest.size(); at += 1000)
+            m_transport->feed(
+                Bytes(rest.begin() + at, rest.begin() + std::min(at + 1000, rest.size())));
+        m_transport->feed(buildFrame(kSomeBody));
+        EXPECT_EQ(row.rc, receive());
+        EXPECT_EQ(Bytes({0x04}), m_transport->written);
+        EXPECT_EQ(ECRPC_OK, receive());
+        EXPECT_EQ(kSomeBody, m_body);
+    }
 }
 
 TEST(ProtoWithoutTransport, EveryOperationButOpenReportsBadComm) {

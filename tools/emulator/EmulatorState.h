@@ -28,6 +28,7 @@ struct EmulatorState {
     int ackTimeoutMs = 6000;
     int byteTimeoutMs = 1500;
     int chunkGapMs = 20;
+    int ackDelayMs = 0;
 
     // Records.
     Bytes received;

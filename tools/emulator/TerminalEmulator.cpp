@@ -163,6 +163,11 @@ void TerminalEmulator::setChunkGapMs(int ms) {
     m_state.chunkGapMs = ms;
 }
 
+void TerminalEmulator::setAckDelayMs(int ms) {
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    m_state.ackDelayMs = ms;
+}
+
 void TerminalEmulator::setObserver(std::function<void(const std::string&)> observer) {
     std::lock_guard<std::mutex> lock(m_state.mutex);
     m_state.observer = std::move(observer);

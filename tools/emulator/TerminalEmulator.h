@@ -73,6 +73,9 @@ public:
     void setByteTimeoutMs(int ms);
     // Pause between the chunks of a split write (default 20 ms).
     void setChunkGapMs(int ms);
+    // Pause before the answer byte to every frame received, as a slow
+    // terminal takes (default 0).
+    void setAckDelayMs(int ms);
     // Receives a line for every event; set it before starting.
     void setObserver(std::function<void(const std::string&)> observer);
 

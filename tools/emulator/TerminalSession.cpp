@@ -211,6 +211,9 @@ void TerminalSession::receiveFrame() {
         note("-> (no answer)");
         return;
     }
+    int delay = setting(&EmulatorState::ackDelayMs);
+    if (delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay)); // a slow terminal
     note("-> " + hex(Bytes{static_cast<std::uint8_t>(answer)}));
     write(Bytes{static_cast<std::uint8_t>(answer)}, {});
 }
