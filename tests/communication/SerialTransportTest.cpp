@@ -1,7 +1,7 @@
 #include "communication/LineSettings.h"
 #include "communication/SerialRS232.h"
 
-#include "pty_pair.h"
+#include "PtyPair.h"
 
 #include <gtest/gtest.h>
 
