@@ -1,5 +1,5 @@
 // The engine's task control and its own result table.
-#include "EngineProbe.h"
+#include "TestEngine.h"
 #include "engine/ECRClient.h"
 #include "platform/Fabric.h"
 
@@ -11,13 +11,7 @@
 
 namespace {
 
-class Engine : public CECRClient {
-public:
-    EngineProbe probe{*this};
-
-    Thread* worker() { return probe.worker(); }
-    void startUnderLock(EThreadTask task) { probe.startUnderLock(task); }
-};
+using Engine = velatest::TestEngine;
 
 // Records what reaches the result hook, to show resetTask goes through the
 // virtual slot.
@@ -68,7 +62,7 @@ TEST(EngineTasks, ResetTaskEndsTheTaskThroughTheHook) {
     };
     for (const Case& c : {Case{0, 0}, Case{302, 1}, Case{7, 1}}) {
         RecordingEngine engine;
-        engine.startUnderLock(EThreadTask_Purchase);
+        engine.probe.startUnderLock(EThreadTask_Purchase);
         EXPECT_EQ(engine.probe.m_lastResult, 2u);
         engine.probe.m_isCorrectionRequested = true;
         engine.probe.m_isCheckTermRequested = true;
@@ -142,12 +136,12 @@ TEST(EngineWorker, StartReturnsWithTheWorkerIdleAndStopsIt) {
     // Without waiting: the worker has set its task before startThread returns.
     EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
     engine.resetTask(0);
-    Thread* first = engine.worker();
+    Thread* first = engine.probe.worker();
     ASSERT_EQ(engine.startThread(), 0); // a second start keeps the one worker
-    EXPECT_EQ(engine.worker(), first);
+    EXPECT_EQ(engine.probe.worker(), first);
     engine.stopThread();
     EXPECT_EQ(engine.probe.m_lastResult, 0u);
-    EXPECT_EQ(engine.worker(), nullptr);
+    EXPECT_EQ(engine.probe.worker(), nullptr);
 }
 
 TEST(EngineWorker, ExitTaskEndsTheWorkerLoop) {
@@ -193,7 +187,7 @@ protected:
 TEST(EngineWorker, AWorkerThatCannotBeMadeIsReported) {
     NoThreadEngine engine;
     EXPECT_EQ(engine.startThread(), 6);
-    EXPECT_EQ(engine.worker(), nullptr);
+    EXPECT_EQ(engine.probe.worker(), nullptr);
 }
 
 TEST(EngineWorker, StopWithoutWorkerDoesNothing) {
@@ -231,7 +225,7 @@ private:
 TEST(EngineWorker, StopEndsATaskTheWorkerNeverRan) {
     PendingTaskEngine engine;
     ASSERT_EQ(engine.startThread(), 0);
-    engine.startUnderLock(EThreadTask_Purchase);
+    engine.probe.startUnderLock(EThreadTask_Purchase);
     engine.stopThread();
     // The task accepted but never run ends as failed: nobody waits for it
     // for ever.
