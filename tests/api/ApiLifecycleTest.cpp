@@ -1,5 +1,6 @@
 // The real library instance through the exported C functions: life cycle,
 // the codes without a connection, the version, and a second initialisation.
+#include "TestText.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,12 @@
 
 namespace {
 
+using velatest::readFile;
+
 class Lifecycle : public ::testing::Test {
 protected:
     void TearDown() override { VELALib_UninitializeVELA(); }
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST_F(Lifecycle, WithoutConnectionOperationsFailWithFiveAndRecordIt) {
     ASSERT_EQ(VELALib_InitializeVELA(), 0);

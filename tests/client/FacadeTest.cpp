@@ -1,4 +1,5 @@
 // The facade's result recording, guard, task starts and control calls.
+#include "ClientResults.h"
 #include "FacadeTestClient.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,8 @@
 
 namespace {
 
-unsigned char lastResult(CVELAECRClient& client) {
-    unsigned char value = 99;
-    client.get_LastResult(value);
-    return value;
-}
-
-unsigned char errorKind(CVELAECRClient& client) {
-    unsigned char value = 99;
-    client.get_LastErrorCode(value);
-    return value;
-}
+using velatest::errorKind;
+using velatest::lastResult;
 
 TEST(FacadeRet, RecordsKindNumberAndLastCode) {
     struct Case {
