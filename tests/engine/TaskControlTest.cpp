@@ -1,4 +1,5 @@
 // The engine's task control and its own result table.
+#include "RetChecks.h"
 #include "TestEngine.h"
 #include "engine/ECRClient.h"
 #include "platform/Fabric.h"
@@ -25,24 +26,14 @@ public:
 };
 
 TEST(EngineRet, RecordsKindAndNumber) {
-    struct Case {
-        int code;
-        unsigned lastResult; // 9: left as it was
-        unsigned kind;
-        unsigned number;
-    };
-    const Case cases[] = {
+    const velatest::RetRecord cases[] = {
         {0, 9, 0, 0},  {1, 9, 4, 1},   {2, 1, 1, 1},     {3, 9, 3, 3},  {5, 1, 2, 2},
         {7, 9, 3, 3},  {8, 9, 4, 8},   {9, 9, 3, 3},     {15, 9, 3, 3}, {16, 9, 4, 16},
         {17, 9, 3, 3}, {18, 9, 4, 18}, {314, 9, 4, 314},
     };
-    for (const Case& c : cases) {
+    for (const velatest::RetRecord& c : cases) {
         Engine engine;
-        engine.probe.m_lastResult = 9;
-        EXPECT_EQ(engine.ret(c.code), c.code);
-        EXPECT_EQ(engine.probe.m_lastResult, c.lastResult) << c.code;
-        EXPECT_EQ(engine.probe.m_errorKind, c.kind) << c.code;
-        EXPECT_EQ(engine.probe.m_errorCode, c.number) << c.code;
+        velatest::expectRetRecords(engine, engine.probe, c);
     }
 }
 
