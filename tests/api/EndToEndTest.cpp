@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <iconv.h>
 #include <map>
 #include <mutex>
 #include <string>

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fnmatch.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <iconv.h>
 #include <string>
 #include <thread>
 #include <vector>

@@ -8,11 +8,9 @@
 
 #include <arpa/inet.h>
 #include <cstdlib>
-#include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>

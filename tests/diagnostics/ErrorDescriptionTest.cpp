@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <string>
 #include <thread>
 #include <vector>
