@@ -11,8 +11,8 @@ set(VELA_TEST_ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
 function(vela_add_gtest name)
     cmake_parse_arguments(ARG "" "" "LABELS;LIBS" ${ARGN})
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE velaecr_core ${ARG_LIBS} GTest::gtest GTest::gtest_main
-                                          GTest::gmock)
+    target_link_libraries(${name} PRIVATE velaecr_core vela_test_headers ${ARG_LIBS} GTest::gtest
+                                          GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
                          LABELS "${ARG_LABELS}" ENVIRONMENT "${VELA_TEST_ENVIRONMENT}")
 endfunction()

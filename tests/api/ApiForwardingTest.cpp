@@ -1,7 +1,7 @@
-// The exported C functions against a scripted client placed in glVELALib:
+// The exported C functions against a recording client placed in glVELALib:
 // every function reaches the method it names with its arguments unchanged,
 // and each result form folds codes and values as the header says.
-#include "ScriptedClient.h"
+#include "RecordingClient.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +174,7 @@ class ScriptedApi : public ::testing::Test {
 protected:
     void SetUp() override { glVELALib = &client; }
     void TearDown() override { glVELALib = nullptr; }
-    ScriptedClient client;
+    RecordingClient client;
 };
 
 TEST(NoInstance, EveryFormReturnsMinusOneAndTouchesNothing) {

@@ -1,29 +1,23 @@
 // The real library instance through the exported C functions: life cycle,
 // the codes without a connection, the version, and a second initialisation.
+#include "TestText.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+using velatest::readFile;
+
 class Lifecycle : public ::testing::Test {
 protected:
     void TearDown() override { VELALib_UninitializeVELA(); }
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST_F(Lifecycle, WithoutConnectionOperationsFailWithFiveAndRecordIt) {
     ASSERT_EQ(VELALib_InitializeVELA(), 0);

@@ -4,6 +4,7 @@
 // purchase, a cancel that holds, and the instance made and freed while other
 // threads call in. Every wait is bounded.
 #include "DefaultAnswers.h"
+#include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using velatest::waitForResult;
 
 using velaemu::Bytes;
 using velaemu::LeMessage;
@@ -37,13 +40,6 @@ bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-// The last result once it has left 2, or 2 when it does not within the bound.
-int waitForResult(int timeoutMs = 10000) {
-    int state = 2;
-    eventually([&] { return (state = VELALib_LastResult()) != 2; }, timeoutMs);
-    return state;
 }
 
 // A final purchase answer the terminal declines.

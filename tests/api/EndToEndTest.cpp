@@ -4,7 +4,9 @@
 // through its C function: numbers as sent, CP1251 texts as UTF-8 in a buffer
 // of the documented size with nothing written past 2 x L + 1 bytes.
 #include "DefaultAnswers.h"
+#include "LibraryDriver.h"
 #include "TerminalEmulator.h"
+#include "TestText.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <iconv.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace {
+
+using velatest::utf8Of;
+
+using velatest::waitForResult;
 
 using velaemu::Bytes;
 
@@ -35,30 +40,7 @@ Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-std::string utf8Of(const std::string& cp1251) {
-    iconv_t cd = iconv_open("UTF-8", "CP1251");
-    std::string out(cp1251.size() * 3, '\0');
-    char* in = const_cast<char*>(cp1251.data());
-    char* dst = &out[0];
-    std::size_t inLeft = cp1251.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 const char kCyrillicLine[] = "\xCF\xF0\xE8\xE2\xB3\xF2"; // a greeting, CP1251
-
-// Bounded wait for the running operation to end: its last result, or -99.
-int waitForResult() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int state = VELALib_LastResult();
-    while (state == 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        state = VELALib_LastResult();
-    }
-    return state == 2 ? -99 : state;
-}
 
 // What the terminal's final frames carried: plain values, and files
 // assembled from their parts.
@@ -329,7 +311,7 @@ const std::vector<Operation>& operations() {
     return table;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public velatest::LibraryOverTcp {
 protected:
     void SetUp() override {
         m_terminal.setResponder([this](const velaemu::Request& request, velaemu::Reply& reply) {
@@ -338,14 +320,7 @@ protected:
             m_replies.push_back(reply);
             return true;
         });
-        std::uint16_t port = m_terminal.startTcp();
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(VELALib_InitializeVELA(), 0);
-        ASSERT_EQ(VELALib_CommOpenTCP("127.0.0.1", std::to_string(port).c_str()), 0);
-    }
-    void TearDown() override {
-        VELALib_UninitializeVELA();
-        m_terminal.stop();
+        connect();
     }
 
     // The final frames of the answers sent since the last call.
@@ -360,7 +335,6 @@ protected:
         return answer;
     }
 
-    velaemu::TerminalEmulator m_terminal;
     velaemu::DefaultAnswers m_answers;
     std::mutex m_mutex;
     std::vector<velaemu::Reply> m_replies;

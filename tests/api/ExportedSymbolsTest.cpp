@@ -1,11 +1,12 @@
 // The dynamic symbol table of libvelaecr.so holds the public interface and
 // nothing else: every VELALib_* function the header declares, and only names
 // the version script allows (no Boost, no internals).
+#include "TestText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fnmatch.h>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,12 +14,7 @@
 
 namespace {
 
-std::string readFile(const char* path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using velatest::readFile;
 
 // Defined dynamic symbols of library, demangled ("VELAFactory::createVELAIns()"),
 // with their version ("VELALib_Purchase@@VELAECR_1") when asked. The version

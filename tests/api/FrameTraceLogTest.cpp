@@ -1,35 +1,29 @@
 // The frame trace of log level 3 in a real process through the C interface:
 // a card-reading answer carrying a full card number, track data and a card
 // holder reaches the caller whole but the log file only masked.
+#include "LibraryDriver.h"
 #include "TerminalEmulator.h"
+#include "TestText.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
+using velatest::readFile;
+
+using velatest::waitForResult;
+
 const std::string kPan = "4111111111111111";
 const std::string kHolder = "IVANENKO/PETRO";
 const std::string kTrack = "4111111111111111=28071010000000000000";
 const std::string kCipher = "9F2608A1B2C3D4E5F6A7";
-
-int waitForResult() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int state = VELALib_LastResult();
-    while (state == 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        state = VELALib_LastResult();
-    }
-    return state;
-}
 
 std::string hexOf(const std::string& text) {
     std::string out;
@@ -39,13 +33,6 @@ std::string hexOf(const std::string& text) {
         out += pair;
     }
     return out;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(FrameTraceLog, CardDataReachesTheCallerButNotTheLog) {

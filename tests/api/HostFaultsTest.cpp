@@ -1,6 +1,7 @@
 // Host-side faults through the exported C functions: files that are not
 // regular files, a serial open that fails half-way, log paths that cannot be
 // written, and the log file kept across processes and path switches.
+#include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
 
@@ -22,17 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using velatest::waitForResult;
 
-int waitForResult(int seconds = 20) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    int state = VELALib_LastResult();
-    while (state == 2 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state = VELALib_LastResult();
-    }
-    return state == 2 ? -99 : state;
-}
+using Clock = std::chrono::steady_clock;
 
 class TempDir {
 public:
@@ -85,7 +78,7 @@ TEST(SendFileSource, OnlyRegularFilesAreRead) {
         SCOPED_TRACE(source);
         terminal.clearRecords();
         ASSERT_EQ(VELALib_SendFile(source.c_str(), 2, 1), 0);
-        EXPECT_EQ(waitForResult(5), 1);
+        EXPECT_EQ(waitForResult(std::chrono::seconds(5)), 1);
         EXPECT_TRUE(terminal.requests().empty());
     }
     const auto start = Clock::now();

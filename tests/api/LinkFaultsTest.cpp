@@ -3,6 +3,7 @@
 // check-terminal echoes between requests, signals during every wait, and a
 // peer that stops reading.
 #include "DefaultAnswers.h"
+#include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
 
@@ -30,18 +31,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using velatest::waitForResult;
 
-// Bounded wait for the running operation to end: its last result, or -99.
-int waitForResult(int seconds = 30) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    int state = VELALib_LastResult();
-    while (state == 2 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state = VELALib_LastResult();
-    }
-    return state == 2 ? -99 : state;
-}
+using Clock = std::chrono::steady_clock;
 
 // A purchase of amount that must be approved and read back its own amount.
 void expectPurchase(unsigned amount) {
@@ -66,21 +58,7 @@ void makeSlow(velaemu::TerminalEmulator& terminal, int ackDelayMs) {
 }
 
 // The library connected over TCP to an emulated terminal for one test.
-class TcpLink : public ::testing::Test {
-protected:
-    void connect() {
-        std::uint16_t port = m_terminal.startTcp();
-        ASSERT_NE(port, 0);
-        ASSERT_EQ(VELALib_InitializeVELA(), 0);
-        ASSERT_EQ(VELALib_CommOpenTCP("127.0.0.1", std::to_string(port).c_str()), 0);
-    }
-    void TearDown() override {
-        VELALib_UninitializeVELA();
-        m_terminal.stop();
-    }
-
-    velaemu::TerminalEmulator m_terminal;
-};
+class TcpLink : public velatest::LibraryOverTcp {};
 
 // Descriptors beyond 1024 once overflowed a fixed-size descriptor set.
 TEST_F(TcpLink, WorksWithMoreThan1024DescriptorsOpen) {
@@ -259,7 +237,7 @@ void purchaseThenCloseWithinBound() {
     ASSERT_EQ(VELALib_SetExtraPrintData(std::string(60000, 'x').c_str()), 0);
     ASSERT_EQ(VELALib_Purchase(100, 0, 0), 0);
     const auto start = Clock::now();
-    EXPECT_EQ(waitForResult(40), 1);
+    EXPECT_EQ(waitForResult(std::chrono::seconds(40)), 1);
     EXPECT_EQ(VELALib_CommClose(), 0);
     EXPECT_LT(secondsSince(start), 20.0);
     EXPECT_EQ(VELALib_UninitializeVELA(), 0);
@@ -369,8 +347,8 @@ int playSilentLoss() {
         return kSetupFailed;
     if (!setLoopbackUp(false))
         return kSetupFailed;
-    int result = waitForResult(30);
-    std::_Exit(result == 1 ? kEnded : result == -99 ? kNeverEnded : kEndedWithSuccess);
+    int result = waitForResult(std::chrono::seconds(30));
+    std::_Exit(result == 1 ? kEnded : result == 2 ? kNeverEnded : kEndedWithSuccess);
 }
 
 TEST(SilentLoss, AWaitingPurchaseEndsWhenTheNetworkVanishes) {

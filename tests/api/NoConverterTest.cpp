@@ -1,7 +1,7 @@
 // A system without the CP1251 converter, simulated by interposing iconv_open:
 // the library's calls resolve to this definition first, which fails while
 // gNoConverter is set and otherwise forwards to the C library.
-#include "ScriptedClient.h"
+#include "RecordingClient.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ extern "C" __attribute__((visibility("default"))) iconv_t iconv_open(const char*
 namespace {
 
 TEST(NoConverter, TextResultIsTerminatedAndReportedAsFailure) {
-    ScriptedClient client;
+    RecordingClient client;
     client.value = "\xcf\xf0\xe8\xe2\xb3\xf2";
     glVELALib = &client;
     gNoConverter = true;

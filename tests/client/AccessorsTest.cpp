@@ -2,6 +2,7 @@
 // fills it: tags, sizes, numbers, the fields with their own rules, and which
 // accessors record their code in the last-result state.
 #include "FacadeTestClient.h"
+#include "TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 
 namespace {
 
-std::string le(unsigned value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
+using velatest::le;
 
 typedef int (CVELAECRClient::*TextAccessor)(char*, int);
 typedef int (CVELAECRClient::*NumberAccessor)(unsigned&);

@@ -3,36 +3,20 @@
 // language (CP1251 for Ukrainian and Russian), and the shared description
 // list used from several threads.
 #include "FacadeTestClient.h"
+#include "TestText.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
-#include <iconv.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string le(unsigned value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
-
-std::string toCp1251(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    std::string out(utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data());
-    char* dst = &out[0];
-    std::size_t inLeft = utf8.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using velatest::le;
+using velatest::toCp1251;
 
 std::string describe(CVELAECRClient& client, int* code = nullptr) {
     char buffer[128];

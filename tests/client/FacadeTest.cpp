@@ -1,5 +1,7 @@
 // The facade's result recording, guard, task starts and control calls.
+#include "ClientResults.h"
 #include "FacadeTestClient.h"
+#include "RetChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,26 +10,11 @@
 
 namespace {
 
-unsigned char lastResult(CVELAECRClient& client) {
-    unsigned char value = 99;
-    client.get_LastResult(value);
-    return value;
-}
-
-unsigned char errorKind(CVELAECRClient& client) {
-    unsigned char value = 99;
-    client.get_LastErrorCode(value);
-    return value;
-}
+using velatest::errorKind;
+using velatest::lastResult;
 
 TEST(FacadeRet, RecordsKindNumberAndLastCode) {
-    struct Case {
-        int code;
-        unsigned lastResult; // 9: left as it was (starts at 9)
-        unsigned kind;
-        unsigned number;
-    };
-    const Case cases[] = {
+    const velatest::RetRecord cases[] = {
         {0, 9, 0, 0},   {1, 9, 4, 1},     {2, 1, 1, 1},
         {3, 9, 3, 3},   {4, 9, 3, 3},     {5, 1, 2, 2},
         {6, 9, 3, 3},   {7, 9, 3, 3},     {8, 9, 4, 8},
@@ -36,13 +23,9 @@ TEST(FacadeRet, RecordsKindNumberAndLastCode) {
         {15, 9, 4, 15}, {16, 9, 4, 16},   {17, 9, 3, 3},
         {18, 9, 4, 18}, {302, 9, 4, 302}, {-4, 9, 4, 0xFFFFFFFCu},
     };
-    for (const Case& c : cases) {
+    for (const velatest::RetRecord& c : cases) {
         FacadeTestClient client;
-        client.probe.m_lastResult = 9;
-        EXPECT_EQ(client.ret(c.code), c.code);
-        EXPECT_EQ(client.probe.m_lastResult, c.lastResult) << c.code;
-        EXPECT_EQ(client.probe.m_errorKind, c.kind) << c.code;
-        EXPECT_EQ(client.probe.m_errorCode, c.number) << c.code;
+        velatest::expectRetRecords(client, client.probe, c);
         EXPECT_EQ(client.probe.m_lastCode, static_cast<unsigned>(c.code)) << c.code;
     }
 }

@@ -3,6 +3,7 @@
 // library's own loading of libudev, its enumeration, its system-path lookup
 // and its monitor thread all run as they do for a user.
 #include "DefaultAnswers.h"
+#include "LibraryDriver.h"
 #include "MockedDevices.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
@@ -21,22 +22,12 @@
 
 namespace {
 
+using velatest::waitForResult;
+
 using Clock = std::chrono::steady_clock;
 using mocked::DeviceTree;
 
 const unsigned kBaud = 115200;
-
-// Waits (bounded) until the running operation has ended; its last result,
-// or -99 on time-out.
-int waitForResult(int timeoutMs) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int state = VELALib_LastResult();
-    while (state == 2 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state = VELALib_LastResult();
-    }
-    return state == 2 ? -99 : state;
-}
 
 // Other devices on the serial lines: each records whether anything was sent
 // to it, and answers every byte with EOT, as a device that is not the
@@ -130,13 +121,13 @@ protected:
     }
     void finishPurchase() {
         m_terminal->push({velaemu::Step::frame(velaemu::LeMessage().num(1, 2).num(14, 0))});
-        EXPECT_EQ(waitForResult(10000), 0);
+        EXPECT_EQ(waitForResult(std::chrono::seconds(10)), 0);
     }
     // The event ends the running purchase as a disconnection within a second.
     void expectEventEndsPurchase(const char* sysPath) {
         const Clock::time_point sent = Clock::now();
         m_tree->event(sysPath, "remove");
-        EXPECT_EQ(waitForResult(1000), 1) << sysPath;
+        EXPECT_EQ(waitForResult(std::chrono::seconds(1)), 1) << sysPath;
         EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
         EXPECT_EQ(VELALib_LastErrorCode(), 3) << sysPath; // a connection failure
         EXPECT_EQ(VELALib_Ping(), -5) << "the unplugged port still reads as open";

@@ -1,7 +1,9 @@
 // A machine without the device-manager library: the automatic open reports
 // that it needs it, and a port opened by name works as before. Run through
 // without_libudev.sh, which hides every copy of libudev from this process.
+#include "LibraryDriver.h"
 #include "TerminalEmulator.h"
+#include "TestText.h"
 #include "velaecr.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using velatest::readFile;
 
-int waitForResult() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int state = VELALib_LastResult();
-    while (state == 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        state = VELALib_LastResult();
-    }
-    return state;
-}
+using velatest::waitForResult;
 
 TEST(WithoutDeviceManager, AutomaticOpenFailsAndOpenByNameWorks) {
     void* probe = dlopen("libudev.so.1", RTLD_NOW | RTLD_LOCAL);

@@ -1,30 +1,15 @@
 // The facade's connection calls end to end: the real transports, the worker
 // and the emulated terminal.
+#include "ClientResults.h"
+#include "FacadeTestClient.h"
 #include "TerminalHarness.h"
-
-#include "client/VELAECRClient.h"
 
 #include <algorithm>
 
 namespace enginetest {
 namespace {
 
-class Client : public CVELAECRClient {
-public:
-    int transportState() { return m_proto.isOpened(); }
-    bool workerRuns() { return hasWorker(); }
-};
-
-class ClientWithoutThreads : public Client {
-protected:
-    Thread* createWorker() override { return nullptr; }
-};
-
-unsigned char lastResult(CVELAECRClient& client) {
-    unsigned char value = 99;
-    client.get_LastResult(value);
-    return value;
-}
+using velatest::lastResult;
 
 // Polls the last result as an application does; 2 when it does not end.
 unsigned char waitEnd(CVELAECRClient& client) {
@@ -45,7 +30,7 @@ protected:
 };
 
 TEST_F(Connection, OpenRunsTheInitialisationAndOperationsFollowAtOnce) {
-    Client client;
+    FacadeTestClient client;
     for (int round = 0; round < 20; ++round) {
         ASSERT_EQ(client.CommOpenTCP("127.0.0.1", m_port.c_str()), 0) << round;
         EXPECT_TRUE(client.isInited());
@@ -62,7 +47,7 @@ TEST_F(Connection, SerialOpenOverAPseudoTerminal) {
     std::string path = serial.startPty();
     if (path.empty())
         GTEST_SKIP() << "no pseudo-terminals on this machine";
-    Client client;
+    FacadeTestClient client;
     ASSERT_EQ(client.CommOpen(path.c_str(), 115200), 0);
     ASSERT_EQ(client.Ping(), 0);
     EXPECT_EQ(waitEnd(client), 0);
@@ -71,7 +56,7 @@ TEST_F(Connection, SerialOpenOverAPseudoTerminal) {
 }
 
 TEST_F(Connection, OpenWhileConnectedClosesTheOldConnectionFirst) {
-    Client client;
+    FacadeTestClient client;
     ASSERT_EQ(client.CommOpenTCP("127.0.0.1", m_port.c_str()), 0);
     // An operation is still running on the old connection.
     m_terminal.queueReply({Step::status(DefaultAnswers::statusMessage(1))});
@@ -84,7 +69,8 @@ TEST_F(Connection, OpenWhileConnectedClosesTheOldConnectionFirst) {
 }
 
 TEST_F(Connection, AWorkerThatCannotStartFailsTheOpenAndClosesTheTransport) {
-    ClientWithoutThreads client;
+    FacadeTestClient client;
+    client.workerAllowed = false;
     EXPECT_EQ(client.CommOpenTCP("127.0.0.1", m_port.c_str()), 6);
     EXPECT_EQ(lastResult(client), 1);
     EXPECT_NE(client.transportState(), 0);
@@ -93,7 +79,7 @@ TEST_F(Connection, AWorkerThatCannotStartFailsTheOpenAndClosesTheTransport) {
 }
 
 TEST_F(Connection, SecondOperationIsRefusedAndTheFirstGoesOn) {
-    Client client;
+    FacadeTestClient client;
     ASSERT_EQ(client.CommOpenTCP("127.0.0.1", m_port.c_str()), 0);
     m_terminal.queueReply({Step::status(DefaultAnswers::statusMessage(1))});
     ASSERT_EQ(client.Ping(), 0);
@@ -106,7 +92,7 @@ TEST_F(Connection, SecondOperationIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(Connection, CancelAndCloseWhileAnOperationWaits) {
-    Client client;
+    FacadeTestClient client;
     ASSERT_EQ(client.CommOpenTCP("127.0.0.1", m_port.c_str()), 0);
     m_terminal.queueReply({Step::status(DefaultAnswers::statusMessage(1))});
     ASSERT_EQ(client.Ping(), 0);

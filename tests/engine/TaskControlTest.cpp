@@ -1,5 +1,6 @@
 // The engine's task control and its own result table.
-#include "EngineProbe.h"
+#include "RetChecks.h"
+#include "TestEngine.h"
 #include "engine/ECRClient.h"
 #include "platform/Fabric.h"
 
@@ -11,13 +12,7 @@
 
 namespace {
 
-class Engine : public CECRClient {
-public:
-    EngineProbe probe{*this};
-
-    Thread* worker() { return probe.worker(); }
-    void startUnderLock(EThreadTask task) { probe.startUnderLock(task); }
-};
+using Engine = velatest::TestEngine;
 
 // Records what reaches the result hook, to show resetTask goes through the
 // virtual slot.
@@ -31,24 +26,14 @@ public:
 };
 
 TEST(EngineRet, RecordsKindAndNumber) {
-    struct Case {
-        int code;
-        unsigned lastResult; // 9: left as it was
-        unsigned kind;
-        unsigned number;
-    };
-    const Case cases[] = {
+    const velatest::RetRecord cases[] = {
         {0, 9, 0, 0},  {1, 9, 4, 1},   {2, 1, 1, 1},     {3, 9, 3, 3},  {5, 1, 2, 2},
         {7, 9, 3, 3},  {8, 9, 4, 8},   {9, 9, 3, 3},     {15, 9, 3, 3}, {16, 9, 4, 16},
         {17, 9, 3, 3}, {18, 9, 4, 18}, {314, 9, 4, 314},
     };
-    for (const Case& c : cases) {
+    for (const velatest::RetRecord& c : cases) {
         Engine engine;
-        engine.probe.m_lastResult = 9;
-        EXPECT_EQ(engine.ret(c.code), c.code);
-        EXPECT_EQ(engine.probe.m_lastResult, c.lastResult) << c.code;
-        EXPECT_EQ(engine.probe.m_errorKind, c.kind) << c.code;
-        EXPECT_EQ(engine.probe.m_errorCode, c.number) << c.code;
+        velatest::expectRetRecords(engine, engine.probe, c);
     }
 }
 
@@ -68,7 +53,7 @@ TEST(EngineTasks, ResetTaskEndsTheTaskThroughTheHook) {
     };
     for (const Case& c : {Case{0, 0}, Case{302, 1}, Case{7, 1}}) {
         RecordingEngine engine;
-        engine.startUnderLock(EThreadTask_Purchase);
+        engine.probe.startUnderLock(EThreadTask_Purchase);
         EXPECT_EQ(engine.probe.m_lastResult, 2u);
         engine.probe.m_isCorrectionRequested = true;
         engine.probe.m_isCheckTermRequested = true;
@@ -142,12 +127,12 @@ TEST(EngineWorker, StartReturnsWithTheWorkerIdleAndStopsIt) {
     // Without waiting: the worker has set its task before startThread returns.
     EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
     engine.resetTask(0);
-    Thread* first = engine.worker();
+    Thread* first = engine.probe.worker();
     ASSERT_EQ(engine.startThread(), 0); // a second start keeps the one worker
-    EXPECT_EQ(engine.worker(), first);
+    EXPECT_EQ(engine.probe.worker(), first);
     engine.stopThread();
     EXPECT_EQ(engine.probe.m_lastResult, 0u);
-    EXPECT_EQ(engine.worker(), nullptr);
+    EXPECT_EQ(engine.probe.worker(), nullptr);
 }
 
 TEST(EngineWorker, ExitTaskEndsTheWorkerLoop) {
@@ -193,7 +178,7 @@ protected:
 TEST(EngineWorker, AWorkerThatCannotBeMadeIsReported) {
     NoThreadEngine engine;
     EXPECT_EQ(engine.startThread(), 6);
-    EXPECT_EQ(engine.worker(), nullptr);
+    EXPECT_EQ(engine.probe.worker(), nullptr);
 }
 
 TEST(EngineWorker, StopWithoutWorkerDoesNothing) {
@@ -231,7 +216,7 @@ private:
 TEST(EngineWorker, StopEndsATaskTheWorkerNeverRan) {
     PendingTaskEngine engine;
     ASSERT_EQ(engine.startThread(), 0);
-    engine.startUnderLock(EThreadTask_Purchase);
+    engine.probe.startUnderLock(EThreadTask_Purchase);
     engine.stopThread();
     // The task accepted but never run ends as failed: nobody waits for it
     // for ever.

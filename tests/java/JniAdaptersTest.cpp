@@ -1,7 +1,7 @@
 // The native methods of ua.vela.ecr.VELALib, called as the JVM calls them,
 // over a recording client and a JNI environment without a JVM.
-#include "FakeClient.h"
 #include "FakeJniEnv.h"
+#include "RecordingClient.h"
 #include "ua_vela_ecr_VELALib.h"
 #include "velaecr.h"
 
@@ -27,7 +27,7 @@ protected:
     void SetUp() override { glVELALib = &client; }
     void TearDown() override { glVELALib = nullptr; }
 
-    FakeClient client;
+    RecordingClient client;
     FakeJniEnv jni;
     JNIEnv* env = jni.env();
 };
@@ -76,7 +76,7 @@ TEST_F(JniAdapters, WithoutInstanceAnswerOneOrNullAndTouchNothing) {
 }
 
 TEST_F(JniAdapters, TextArgumentsReachTheClientAsCp1251AndAreReleased) {
-    client.rc = 5; // the release must not depend on the client's answer
+    client.code = 5; // the release must not depend on the client's answer
     for (const TextCommand& command : textCommands()) {
         client.texts.clear();
         EXPECT_EQ(command.call(env, FakeJniEnv::javaString(kUtf8)), 5) << command.name;
@@ -103,11 +103,11 @@ TEST_F(JniAdapters, NullOrUnobtainableTextFailsWithoutCallingTheClient) {
 }
 
 TEST_F(JniAdapters, NumbersAndBytesPassThroughAsTheClientTakesThem) {
-    client.rc = 7;
+    client.code = 7;
     EXPECT_EQ(NATIVE(Purchase)(env, nullptr, -1, 5, 0x1FF), 7);
     EXPECT_EQ(client.numbers, (std::vector<unsigned long>{4294967295UL, 5, 0xFF}));
     client.numbers.clear();
-    client.rc = 0;
+    client.code = 0;
     EXPECT_EQ(NATIVE(SetControlMode)(env, nullptr, JNI_TRUE), 0);
     EXPECT_EQ(client.numbers, std::vector<unsigned long>{1});
 }
@@ -118,7 +118,7 @@ TEST_F(JniAdapters, ValueResultsGiveTheValueOrTheCode) {
     EXPECT_EQ(NATIVE(LastResult)(env, nullptr), 200);
     EXPECT_EQ(NATIVE(CompletionInvoiceNum)(env, nullptr), INT_MIN);
     EXPECT_EQ(client.called.back(), "get_CompletionInvoiceNum");
-    client.rc = 8;
+    client.code = 8;
     EXPECT_EQ(NATIVE(TxnType)(env, nullptr), 8);
     EXPECT_EQ(NATIVE(Amount)(env, nullptr), 8);
 }
@@ -139,7 +139,7 @@ TEST_F(JniAdapters, TextResultsAskWithTheirCapacityAndDecodeCp1251) {
         {NATIVE(ExtraCardData), "get_ExtraCardData", 300},
         {NATIVE(DataFile), "get_DataFile", 204800},
     };
-    client.textValue = kCp1251;
+    client.value = kCp1251;
     for (const TextResult& r : results) {
         jstring text = r.call(env, nullptr);
         ASSERT_NE(text, nullptr) << r.accessor;
@@ -147,12 +147,12 @@ TEST_F(JniAdapters, TextResultsAskWithTheirCapacityAndDecodeCp1251) {
         EXPECT_EQ(client.called.back(), r.accessor);
         EXPECT_EQ(client.capacities.back(), r.capacity) << r.accessor;
     }
-    client.rc = 8;
+    client.code = 8;
     EXPECT_EQ(NATIVE(PAN)(env, nullptr), nullptr);
 }
 
 TEST_F(JniAdapters, TextResultsComeBackWhole) {
-    client.textValue = std::string(4096, '\xE0'); // 4096 x Cyrillic "а"
+    client.value = std::string(4096, '\xE0'); // 4096 x Cyrillic "а"
     jstring receipt = NATIVE(Receipt)(env, nullptr);
     ASSERT_NE(receipt, nullptr);
     std::string expected;
@@ -161,32 +161,32 @@ TEST_F(JniAdapters, TextResultsComeBackWhole) {
     EXPECT_EQ(*FakeJniEnv::text(receipt), expected);
 
     // Signs of three UTF-8 bytes each, more than twice the CP1251 length.
-    client.textValue = "\xB9\xB9\x88";
+    client.value = "\xB9\xB9\x88";
     jstring signs = NATIVE(DateTime)(env, nullptr);
     ASSERT_NE(signs, nullptr);
     EXPECT_EQ(*FakeJniEnv::text(signs), "№№€");
 }
 
 TEST_F(JniAdapters, DataFileBinaryGivesExactlyTheFileBytes) {
-    client.binaryValue = std::string("\x00\x01\xFF"
-                                     "abc",
-                                     6) +
-                         std::string(204794, 'z');
+    client.value = std::string("\x00\x01\xFF"
+                               "abc",
+                               6) +
+                   std::string(204794, 'z');
     jbyteArray file = NATIVE(DataFileBinary)(env, nullptr);
     ASSERT_NE(file, nullptr);
     const std::vector<jbyte>& bytes = *FakeJniEnv::bytes(file);
     ASSERT_EQ(bytes.size(), 204800u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), client.binaryValue);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), client.value);
     EXPECT_EQ(client.capacities.back(), 204800);
 
-    client.binaryValue = "abc";
+    client.value = "abc";
     file = NATIVE(DataFileBinary)(env, nullptr);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(FakeJniEnv::bytes(file)->size(), 3u);
 }
 
 TEST_F(JniAdapters, DataFileBinaryFailsAsNull) {
-    client.binaryValue = "abc";
+    client.value = "abc";
     jni.refuseArrays = true;
     EXPECT_EQ(NATIVE(DataFileBinary)(env, nullptr), nullptr);
     jni.refuseArrays = false;
@@ -194,8 +194,8 @@ TEST_F(JniAdapters, DataFileBinaryFailsAsNull) {
         client.binaryLength = badLength;
         EXPECT_EQ(NATIVE(DataFileBinary)(env, nullptr), nullptr) << badLength;
     }
-    client.binaryLength = FakeClient::kActualSize;
-    client.rc = 8;
+    client.binaryLength = RecordingClient::kActualSize;
+    client.code = 8;
     EXPECT_EQ(NATIVE(DataFileBinary)(env, nullptr), nullptr);
 }
 

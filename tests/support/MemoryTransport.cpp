@@ -43,11 +43,17 @@ int MemoryTransport::take(std::deque<int>& results) {
 
 int MemoryTransport::commOpen() {
     ++openCalls;
+    if (openResult == COMM_OK) {
+        m_isConnected = true;
+        connectedResult = COMM_OK;
+    }
     return openResult;
 }
 
 int MemoryTransport::commClose() {
     ++closeCalls;
+    m_isConnected = false;
+    connectedResult = COMM_NOTOPENED;
     return COMM_OK;
 }
 
@@ -90,7 +96,7 @@ int MemoryTransport::commWrite(const unsigned char* data, unsigned int length,
     }
     writes.emplace_back(data, data + taken);
     written.insert(written.end(), data, data + taken);
-    if (rc == COMM_PARTIALWRITE)
+    if (rc == COMM_OK || rc == COMM_PARTIALWRITE)
         count = taken;
     return rc;
 }

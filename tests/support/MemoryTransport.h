@@ -1,7 +1,9 @@
 #pragma once
 
-// An in-memory transport for the link-protocol tests and the fuzz target:
-// scripted incoming reads, recorded writes, and results injected on cue.
+// An in-memory transport for the link-protocol tests, the facade tests and
+// the fuzz target: scripted incoming reads, recorded writes, and results
+// injected on cue. It starts open; closing it makes it report itself not
+// open until it is opened again.
 
 #include "communication/ICommunication.h"
 
@@ -17,7 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 class MemoryTransport : public Communication::ICommunication {
 public:
     // destroyed, when given, is set when the transport is deleted.
-    explicit MemoryTransport(bool* destroyed = nullptr) : m_destroyed(destroyed) {}
+    explicit MemoryTransport(bool* destroyed = nullptr) : m_destroyed(destroyed) {
+        m_isConnected = true;
+    }
     ~MemoryTransport() override;
 
     // ---- Incoming side: one read delivers at most one entry ----
@@ -40,6 +44,8 @@ public:
     // {rc, bytes taken}: 116 takes that many bytes, 0 takes all, others none.
     std::deque<std::pair<int, unsigned>> writeResults;
     int openResult = Communication::COMM_OK;
+    // What isConnected() answers; a close sets it to "not open", a
+    // successful open back to COMM_OK.
     int connectedResult = Communication::COMM_OK;
 
     // ---- Records ----

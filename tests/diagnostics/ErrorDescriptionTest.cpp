@@ -1,25 +1,15 @@
 #include "diagnostics/ErrorDescription.h"
+#include "TestText.h"
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string toCp1251(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    char* dst = &out[0];
-    size_t inLeft = utf8.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using velatest::toCp1251;
 
 struct DescriptionCase {
     unsigned char language;

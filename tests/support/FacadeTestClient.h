@@ -1,39 +1,15 @@
 #pragma once
 
-// The facade with its engine state opened up for tests, and a transport that
-// reports itself open, so that the guard can pass without a terminal.
+// The facade with its engine state opened up for tests, over an in-memory
+// transport that reports itself open, so that the guard can pass without a
+// terminal.
 #include "EngineProbe.h"
+#include "MemoryTransport.h"
 #include "client/VELAECRClient.h"
-#include "communication/ICommunication.h"
 
 #include <initializer_list>
 #include <string>
 #include <utility>
-
-class OpenTransport : public Communication::ICommunication {
-public:
-    OpenTransport() { m_isConnected = true; }
-    int commOpen() override {
-        m_isConnected = true;
-        return 0;
-    }
-    int commClose() override {
-        m_isConnected = false;
-        return 0;
-    }
-    int commRead(unsigned char*, unsigned int, unsigned int& count) override {
-        count = 0;
-        return Communication::COMM_READTIMEOUT;
-    }
-    int commWrite(const unsigned char*, unsigned int length, unsigned int& count) override {
-        count = length;
-        return 0;
-    }
-    int isConnected() override { return m_isConnected ? 0 : Communication::COMM_NOTOPENED; }
-    int setReadTimeouts(unsigned int, unsigned int) override { return 0; }
-    int flush() override { return 0; }
-    int setTraceOpt(bool) override { return 0; }
-};
 
 class FacadeTestClient : public CVELAECRClient {
 public:
@@ -53,7 +29,14 @@ public:
         }
     }
 
-    void attachOpenTransport() { m_proto.setCommunication(new OpenTransport()); }
+    // The connection state as the facade's own calls see it.
+    int transportState() { return m_proto.isOpened(); }
+    bool workerRuns() { return hasWorker(); }
+
+    // Off: no worker thread can be made, as when the system refuses one.
+    bool workerAllowed = true;
+
+    void attachOpenTransport() { m_proto.setCommunication(new velatest::MemoryTransport()); }
 
     // An open transport, a finished initialisation and an idle worker: the
     // state a successful connection call leaves.
@@ -65,5 +48,10 @@ public:
         }
         setTask(EThreadTask_Idle);
         setLinkOpen(true);
+    }
+
+protected:
+    Thread* createWorker() override {
+        return workerAllowed ? CVELAECRClient::createWorker() : nullptr;
     }
 };

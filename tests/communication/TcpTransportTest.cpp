@@ -1,3 +1,5 @@
+#include "TestText.h"
+#include "TransportChecks.h"
 #include "communication/TcpIpNative.h"
 
 #include "diagnostics/VELALogger.h"
@@ -6,11 +8,9 @@
 
 #include <arpa/inet.h>
 #include <cstdlib>
-#include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +18,8 @@
 using namespace Communication;
 
 namespace {
+
+using velatest::readFile;
 
 // A socket bound to 127.0.0.1 on a port the system chose; listening or not.
 class LoopbackPeer {
@@ -144,13 +146,10 @@ TEST_F(TcpOnLoopback, ReadTimeoutsSetTheReceiveOption) {
 TEST_F(TcpOnLoopback, PeerCloseMarksTheConnectionLost) {
     peer.closeConnection();
     ASSERT_EQ(COMM_OK, tcp.setReadTimeouts(5, 0));
+    velatest::expectLinkLost(tcp);
     unsigned char buffer[8];
     unsigned int count = 3;
-    EXPECT_EQ(COMM_NOTCONNECTED, tcp.commRead(buffer, sizeof buffer, count));
-    EXPECT_EQ(0u, count);
-    EXPECT_EQ(COMM_NOTCONNECTED, tcp.isConnected());
     EXPECT_EQ(COMM_NOTCONNECTED, tcp.commRead(buffer, 0, count));
-    EXPECT_EQ(COMM_NOTCONNECTED, tcp.commWrite(buffer, 1, count));
     EXPECT_EQ(COMM_NOTCONNECTED, tcp.setReadTimeouts(0, 250));
 }
 
@@ -182,13 +181,6 @@ TEST_F(TcpOnLoopback, TraceModeReadEndsAtThePeerClose) {
     EXPECT_EQ(0u, echoed.find("Readed from the port:\n15 errno ="));
     EXPECT_NE(std::string::npos, echoed.find("A0 errno ="));
     EXPECT_EQ(COMM_NOTCONNECTED, tcp.isConnected());
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 size_t occurrences(const std::string& text, const std::string& word) {

@@ -1,7 +1,8 @@
 #include "communication/LineSettings.h"
 #include "communication/SerialRS232.h"
 
-#include "pty_pair.h"
+#include "PtyPair.h"
+#include "TransportChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -196,13 +197,7 @@ TEST_F(SerialOnPty, HangUpMarksThePortUnplugged) {
     ASSERT_EQ(COMM_OK, open());
     ASSERT_EQ(COMM_OK, port.setReadTimeouts(0, 1500));
     pty.closeMaster();
-    unsigned char buffer[8];
-    unsigned int count = 5;
-    EXPECT_EQ(COMM_NOTCONNECTED, port.commRead(buffer, sizeof buffer, count));
-    EXPECT_EQ(0u, count);
-    EXPECT_EQ(COMM_NOTCONNECTED, port.isConnected());
-    EXPECT_EQ(COMM_NOTCONNECTED, port.commWrite(buffer, 1, count));
-    EXPECT_EQ(COMM_NOTCONNECTED, port.commRead(buffer, sizeof buffer, count));
+    velatest::expectLinkLost(port);
 }
 
 TEST_F(SerialOnPty, HangUpIsSeenByAWriteFirst) {

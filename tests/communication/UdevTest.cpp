@@ -1,7 +1,7 @@
 #include "communication/SerialRS232.h"
 #include "communication/Udev.h"
 
-#include "pty_pair.h"
+#include "PtyPair.h"
 
 #include <gtest/gtest.h>
 
