@@ -172,6 +172,12 @@ void CECRClient::requestCheckTerminal() {
     m_isCheckTermRequested = true;
 }
 
+int CECRClient::refusalWhileBusyLocked() const {
+    if (!m_isLinkOpen)
+        return ECRC_PORTNOTOPENED;
+    return m_task != EThreadTask_Idle ? ECRC_TASKRUNNING : ECRC_OK;
+}
+
 int CECRClient::transportState() {
     return m_proto.isOpened();
 }

@@ -179,6 +179,9 @@ private:
 
     // Ends the current task with result; the caller holds the mutex.
     void endTaskLocked(int result);
+    // Why a task cannot start now: 5 (link closed), 7 (another task runs),
+    // else 0. The caller holds the mutex.
+    int refusalWhileBusyLocked() const;
 
     Mutex* m_pMutex;
     EThreadTask m_task = EThreadTask_None;
@@ -270,10 +273,9 @@ private:
 
 template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store store) {
     MutexLock lock(m_pMutex);
-    if (!m_isLinkOpen)
-        return ret(ECRC_PORTNOTOPENED);
-    if (m_task != EThreadTask_Idle)
-        return ret(ECRC_TASKRUNNING);
+    int refused = refusalWhileBusyLocked();
+    if (refused != ECRC_OK)
+        return ret(refused);
     store(m_transactData);
     m_task = task;
     m_lastResult = 2;
@@ -283,10 +285,9 @@ template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store st
 
 template <typename Store> int CECRClient::storeIfIdle(Store store) {
     MutexLock lock(m_pMutex);
-    if (!m_isLinkOpen)
-        return ret(ECRC_PORTNOTOPENED);
-    if (m_task != EThreadTask_Idle)
-        return ret(ECRC_TASKRUNNING);
+    int refused = refusalWhileBusyLocked();
+    if (refused != ECRC_OK)
+        return ret(refused);
     store(m_transactData);
     return ret(ECRC_OK);
 }
