@@ -87,7 +87,7 @@ public:
     // Asks the running exchange to send a check-terminal byte.
     void requestCheckTerminal();
     // Asks the transport whether it is connected: 0 when it is, else its code
-    // for why not (104 closed, 105 the terminal gone, ...).
+    // for why not (104 closed, 105 the terminal gone, 314 no transport).
     int transportState();
     // 0 when the link is open and initialised (and marks a finished last
     // result as 0); otherwise the transport's code, or 6 when not initialised.

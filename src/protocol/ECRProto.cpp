@@ -143,7 +143,7 @@ int CECRProto::sendByte(unsigned char byte) {
         logShort("error: bad communication");
         return ECRPC_BADCOMM;
     }
-    int rc = m_pCommunication->isConnected();
+    int rc = isOpened();
     if (rc != COMM_OK)
         return rc;
     return writeByte(byte);
@@ -287,7 +287,7 @@ int CECRProto::sendMessage(CTLVMessage& message) {
         logBoth("error: bad communication");
         return ECRPC_BADCOMM;
     }
-    int rc = m_pCommunication->isConnected();
+    int rc = isOpened();
     if (rc != COMM_OK)
         return rc;
     unsigned size = 0;
@@ -529,7 +529,7 @@ int CECRProto::recvMessage(CTLVMessage& message) {
     }
     if (rc == ECRPC_CHECKTERMINAL)
         return rc;
-    if (m_pCommunication->isConnected() == COMM_NOTCONNECTED) {
+    if (isOpened() == COMM_NOTCONNECTED) {
         logShort("error: communication is not connected");
         return COMM_NOTCONNECTED;
     }

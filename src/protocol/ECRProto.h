@@ -56,6 +56,8 @@ public:
     int setCommunication(Communication::ICommunication* communication);
     int open(bool trace);
     int close();
+    // Asks the transport whether it is connected: 0 when it is, else its
+    // code (105 when the terminal has gone), or 314 without a transport.
     int isOpened();
     // Kept as the engine's call before each request: the waits are stored
     // though the framing currently keeps its own fixed deadlines.
