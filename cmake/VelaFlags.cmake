@@ -1,4 +1,14 @@
-# Compiler and linker flags of the whole build.
+# Compiler and linker settings of every build of the project's sources (the
+# main build and the 32-bit Java binding's).
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
 add_compile_options(-Wall -Wextra)
 if(VELA_WERROR)
     add_compile_options(-Werror)

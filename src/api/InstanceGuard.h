@@ -1,7 +1,11 @@
 #pragma once
 
-// Guards the library instance against its initialisation and
-// uninitialisation running while other threads are inside calls on it.
+// The library's one client instance as both adapters (C and Java) reach it:
+// the guard that keeps its initialisation and uninitialisation apart from
+// calls on it, and the wrappers every adapter call goes through.
+#include "velaecr.h"
+#include "velaecr_client.h"
+
 #include <pthread.h>
 
 namespace {
@@ -46,5 +50,51 @@ struct ExclusiveHold {
     ExclusiveHold() { instanceGuard().lock(); }
     ~ExclusiveHold() { instanceGuard().unlock(); }
 };
+
+// Runs fn on the instance with the guard held shared. Gives `failed` without
+// an instance and when fn throws: no exception may leave an adapter.
+template <typename Result, typename Fn> Result withInstance(Result failed, Fn fn) {
+    SharedHold hold;
+    CVELAClient* client = glVELALib;
+    if (client == nullptr)
+        return failed;
+    try {
+        return fn(*client);
+    } catch (...) {
+        return failed;
+    }
+}
+
+// Closes and frees the instance; the caller holds the guard alone.
+inline void destroyInstance() {
+    CVELAClient* client = glVELALib;
+    if (client == nullptr)
+        return;
+    glVELALib = nullptr;
+    try {
+        destroy(client);
+    } catch (...) {
+        // The destructor does not throw; nothing more can be done here.
+    }
+}
+
+// Makes a new instance. One made earlier is closed and freed first, so that
+// its worker thread and transport do not live on unreachable. True when the
+// new instance was made.
+inline bool replaceInstance() {
+    ExclusiveHold hold;
+    destroyInstance();
+    try {
+        glVELALib = create();
+    } catch (...) {
+        glVELALib = nullptr;
+    }
+    return glVELALib != nullptr;
+}
+
+inline void removeInstance() {
+    ExclusiveHold hold;
+    destroyInstance();
+}
 
 } // namespace

@@ -26,41 +26,10 @@ CVELAECRClient::~CVELAECRClient() {
     CommClose();
 }
 
+// Code 15 is recorded as its own number here, as any other code that is not
+// a failure of the connection or the terminal.
 int CVELAECRClient::ret(int code) {
-    switch (code) {
-    case ECRC_OK:
-        m_errorKind = 0;
-        m_errorCode = 0;
-        break;
-    case ECRC_OPENPORTFAILED:
-        m_lastResult = 1;
-        m_errorKind = 1;
-        m_errorCode = 1;
-        break;
-    case ECRC_PORTNOTOPENED:
-        m_lastResult = 1;
-        m_errorKind = 2;
-        m_errorCode = 2;
-        break;
-    case ECRC_ENUMPORTSFAILED:
-    case ECRC_CONNECTFAILED:
-    case ECRC_NOTINITED:
-    case ECRC_TASKRUNNING:
-    case ECRC_MSGCORRUPTED:
-    case ECRC_SMALLBUFFER:
-    case ECRC_DISCONNECTED:
-    case ECRC_RECVTIMEOUT:
-    case ECRC_SENDFAILED:
-    case ECRC_TERMCONNERROR:
-    case ECRC_TERMNOANSWER:
-        m_errorKind = 3;
-        m_errorCode = 3;
-        break;
-    default: // 1, 8, 15, 16, above 17, negative: the code is its own number
-        m_errorKind = 4;
-        m_errorCode = static_cast<std::uint32_t>(code);
-        break;
-    }
+    recordError(code, false);
     m_lastCode = static_cast<std::uint32_t>(code);
     return code;
 }

@@ -138,6 +138,7 @@ public:
     int initialize();
     int open(const char* port, unsigned int baudRate);
     int ping();
+    // The Bluetooth accessory connection, reached through CommOpen("/dev/IOS").
     int CommOpenBT();
     // Writes the text of a result code (15's text for unknown codes) into
     // buffer, cleared over size bytes first and cut to size.

@@ -26,7 +26,7 @@ void releaseDevices(std::vector<char*>& devices) {
 } // namespace
 
 int CVELAECRClient::initialize() {
-    if (m_proto.isOpened() != 0)
+    if (transportState() != 0)
         return ret(ECRC_PORTNOTOPENED);
     int started = startInitialisation();
     if (started != ECRC_OK)
@@ -100,7 +100,7 @@ bool CVELAECRClient::closeConnection() {
 void CVELAECRClient::closeBeforeReconnect() {
     // The worker of an open connection must not outlive the transport that
     // the new connection replaces.
-    if (hasWorker() || m_proto.isOpened() == 0)
+    if (hasWorker() || transportState() == 0)
         closeConnection();
 }
 

@@ -191,11 +191,6 @@ int CSerialRS232::flush() {
     return COMM_OK;
 }
 
-int CSerialRS232::setTraceOpt(bool on) {
-    m_isTraceOn = on;
-    return COMM_OK;
-}
-
 int CSerialRS232::isConnected() {
     if (m_fd == -1)
         return COMM_NOTOPENED;
@@ -256,19 +251,8 @@ int CSerialRS232::writeWithin(const unsigned char* data, unsigned int length, un
     return COMM_OK;
 }
 
-int CSerialRS232::commRead(unsigned char* buffer, unsigned int size, unsigned int& count) {
-    if (m_fd == -1)
-        return COMM_NOTOPENED;
-    if (size == 0)
-        return COMM_INVALIDARG;
-    count = 0;
-    if (!m_isTraceOn)
-        return readOnce(buffer, size, count);
-    auto readOne = [this](unsigned char& byte) {
-        unsigned int got = 0;
-        return readOnce(&byte, 1, got);
-    };
-    return traceRead(buffer, size, count, readOne, [] {});
+int CSerialRS232::readable() {
+    return m_fd == -1 ? COMM_NOTOPENED : COMM_OK;
 }
 
 // Waits until input arrives, the line hangs up, the monitor reports the port
@@ -291,7 +275,7 @@ int CSerialRS232::waitForInput(const Deadline& deadline, bool& hungUp) {
 
 // Takes what has arrived, waiting for the first byte until the read time-out
 // (a non-blocking port does not wait).
-int CSerialRS232::readOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
+int CSerialRS232::readSome(unsigned char* buffer, unsigned int size, unsigned int& count) {
     const Deadline deadline = Deadline::in(m_isNonBlocking ? 0u : m_readTimeoutMs);
     for (bool hungUp = false;;) {
         ssize_t n = read(m_fd, buffer, size);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "communication/ICommunication.h"
+#include "communication/TraceEcho.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
 #include "velaecr_export.h"
@@ -11,7 +11,8 @@ class Deadline;
 struct udev_device;
 struct udev_monitor;
 
-// Texts of the transport codes 101..109, entry i for code 101 + i.
+// Texts of the transport codes 101..109, entry i for code 101 + i. Exported:
+// hosts print them as well as getErrorDescription.
 extern "C" {
 VELA_EXPORT extern const char* const aRSErrors[9];
 }
@@ -20,23 +21,18 @@ namespace Communication {
 
 // A serial device (/dev/tty*) in raw mode, 8N1. While the port is open a
 // monitor thread watches the device manager for the device's removal.
-class CSerialRS232 : public ICommunication {
+class CSerialRS232 : public EchoingTransport {
 public:
     explicit CSerialRS232(bool nonBlocking);
     ~CSerialRS232() override;
-    CSerialRS232(const CSerialRS232&) = delete;
-    CSerialRS232& operator=(const CSerialRS232&) = delete;
 
     int commOpen() override;
+    int commOpen(const char* path, unsigned int baudRate, bool nonBlocking);
     int commClose() override;
-    int commRead(unsigned char* buffer, unsigned int size, unsigned int& count) override;
     int commWrite(const unsigned char* data, unsigned int length, unsigned int& count) override;
     int isConnected() override;
     int setReadTimeouts(unsigned int seconds, unsigned int milliseconds) override;
     int flush() override;
-    int setTraceOpt(bool on) override;
-
-    int commOpen(const char* path, unsigned int baudRate, bool nonBlocking);
 
     // Line settings; 104 while the port is closed.
     int set_Options();
@@ -81,10 +77,11 @@ private:
 
     int setLinePath(char* target, const char* path);
     int getLinePath(const char* source, char* out, unsigned int size);
+    int readable() override;
+    int readSome(unsigned char* buffer, unsigned int size, unsigned int& count) override;
     bool isOpen();
     int openDevice(const char* path);
     int configureLine(unsigned int baudRate);
-    int readOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
     int waitForInput(const Deadline& deadline, bool& hungUp);
     int writeWithin(const unsigned char* data, unsigned int length, unsigned int& written,
                     const Deadline& deadline);

@@ -249,11 +249,6 @@ int CSeralTCPIP_native::flush() {
     return COMM_OK;
 }
 
-int CSeralTCPIP_native::setTraceOpt(bool on) {
-    m_isTraceOn = on;
-    return COMM_OK;
-}
-
 int CSeralTCPIP_native::commWrite(const unsigned char* data, unsigned int length,
                                   unsigned int& count) {
     int state = isConnected();
@@ -299,30 +294,20 @@ int CSeralTCPIP_native::sendWithin(const unsigned char* data, unsigned int lengt
     return COMM_OK;
 }
 
-int CSeralTCPIP_native::commRead(unsigned char* buffer, unsigned int size, unsigned int& count) {
-    int state = isConnected();
-    if (state != COMM_OK)
-        return state;
-    if (size == 0)
-        return COMM_INVALIDARG;
-    count = 0;
-    if (!m_isTraceOn)
-        return receiveOnce(buffer, size, count);
-    auto readOne = [this](unsigned char& byte) {
-        unsigned int got = 0;
-        return receiveOnce(&byte, 1, got);
-    };
-    auto printError = [] {
-        std::printf("errno =%d \n", errno);
-        std::fflush(stdout);
-    };
-    return traceRead(buffer, size, count, readOne, printError);
+int CSeralTCPIP_native::readable() {
+    return isConnected();
+}
+
+// Trace mode also shows errno after every read.
+void CSeralTCPIP_native::afterEchoedRead() {
+    std::printf("errno =%d \n", errno);
+    std::fflush(stdout);
 }
 
 // Waits for data until the read time-out, then takes what has arrived. An
 // orderly close by the terminal (recv gives 0) or a connection that the
 // kernel has given up on (reset, keepalive time-out) ends the connection.
-int CSeralTCPIP_native::receiveOnce(unsigned char* buffer, unsigned int size, unsigned int& count) {
+int CSeralTCPIP_native::readSome(unsigned char* buffer, unsigned int size, unsigned int& count) {
     const Deadline deadline =
         m_readTimeoutMs < 0 ? Deadline::never() : Deadline::in(unsigned(m_readTimeoutMs));
     for (;;) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "communication/ICommunication.h"
+#include "communication/TraceEcho.h"
 
 class Deadline;
 
@@ -11,28 +11,26 @@ namespace Communication {
 int setBlockingMode(int fd, bool nonBlocking);
 
 // One IPv4 TCP connection to the terminal at m_address:m_port.
-class CSeralTCPIP_native : public ICommunication {
+class CSeralTCPIP_native : public EchoingTransport {
 public:
     CSeralTCPIP_native();
     ~CSeralTCPIP_native() override;
-    CSeralTCPIP_native(const CSeralTCPIP_native&) = delete;
-    CSeralTCPIP_native& operator=(const CSeralTCPIP_native&) = delete;
 
     int commOpen() override;
     int commClose() override;
-    int commRead(unsigned char* buffer, unsigned int size, unsigned int& count) override;
     int commWrite(const unsigned char* data, unsigned int length, unsigned int& count) override;
     int isConnected() override;
     int setReadTimeouts(unsigned int seconds, unsigned int milliseconds) override;
     int flush() override;
-    int setTraceOpt(bool on) override;
 
     bool isTimeoutExpired(long start, int seconds);
     int getSocket() const { return m_socket; }
 
 private:
+    int readable() override;
+    int readSome(unsigned char* buffer, unsigned int size, unsigned int& count) override;
+    void afterEchoedRead() override;
     int connectWithinBudget(int& res);
-    int receiveOnce(unsigned char* buffer, unsigned int size, unsigned int& count);
     int sendWithin(const unsigned char* data, unsigned int length, unsigned int& sent,
                    const Deadline& deadline);
 

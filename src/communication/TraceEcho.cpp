@@ -22,16 +22,43 @@ void traceWritten(const unsigned char* data, unsigned int length) {
     std::fflush(stdout);
 }
 
-void traceReadByte(unsigned int index, unsigned char value) {
-    if (index == 0)
-        std::fputs("Readed from the port:\n", stdout);
-    printHexByte(value);
-    std::fflush(stdout);
+int EchoingTransport::setTraceOpt(bool on) {
+    m_isTraceOn = on;
+    return COMM_OK;
 }
 
-void traceReadEnd() {
+int EchoingTransport::commRead(unsigned char* buffer, unsigned int size, unsigned int& count) {
+    int state = readable();
+    if (state != COMM_OK)
+        return state;
+    if (size == 0)
+        return COMM_INVALIDARG;
+    count = 0;
+    return m_isTraceOn ? readEchoed(buffer, size, count) : readSome(buffer, size, count);
+}
+
+// Reads one byte at a time until size bytes or an empty read, echoing each.
+int EchoingTransport::readEchoed(unsigned char* buffer, unsigned int size, unsigned int& count) {
+    int rc = COMM_OK;
+    while (count < size) {
+        unsigned int got = 0;
+        rc = readSome(&buffer[count], 1, got);
+        if (rc == COMM_OK) {
+            if (count == 0)
+                std::fputs("Readed from the port:\n", stdout);
+            printHexByte(buffer[count]);
+            std::fflush(stdout);
+        }
+        afterEchoedRead();
+        if (rc != COMM_OK)
+            break;
+        ++count;
+    }
+    if (count == 0)
+        return rc;
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    return COMM_OK;
 }
 
 } // namespace Communication

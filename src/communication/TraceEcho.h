@@ -9,34 +9,30 @@ namespace Communication {
 
 void traceWritten(const unsigned char* data, unsigned int length);
 
-// Reads up to size bytes one at a time with readOne(byte) (0 when a byte
-// arrived, else the code of the empty read), echoing each byte and calling
-// afterRead() after every attempt. Returns 0 when at least one byte was
-// read, else the code of the first empty read.
-template <class ReadOne, class AfterRead>
-int traceRead(unsigned char* buffer, unsigned int size, unsigned int& count, ReadOne readOne,
-              AfterRead afterRead);
+// What every byte-stream transport shares: the trace switch and the reading,
+// which takes what has arrived in one go or, while trace mode is on, one
+// byte at a time so that each byte is echoed as it comes.
+class EchoingTransport : public ICommunication {
+public:
+    EchoingTransport() = default;
+    EchoingTransport(const EchoingTransport&) = delete;
+    EchoingTransport& operator=(const EchoingTransport&) = delete;
 
-void traceReadByte(unsigned int index, unsigned char value);
-void traceReadEnd();
+    // The code of readable() when that is not 0; 107 for size 0; else 0 when
+    // at least one byte was read, or the code of the first empty read.
+    int commRead(unsigned char* buffer, unsigned int size, unsigned int& count) final;
+    int setTraceOpt(bool on) final;
 
-template <class ReadOne, class AfterRead>
-int traceRead(unsigned char* buffer, unsigned int size, unsigned int& count, ReadOne readOne,
-              AfterRead afterRead) {
-    int rc = COMM_OK;
-    while (count < size) {
-        rc = readOne(buffer[count]);
-        if (rc == COMM_OK)
-            traceReadByte(count, buffer[count]);
-        afterRead();
-        if (rc != COMM_OK)
-            break;
-        ++count;
-    }
-    if (count == 0)
-        return rc;
-    traceReadEnd();
-    return COMM_OK;
-}
+protected:
+    // 0 when the transport may be read, else the code commRead returns.
+    virtual int readable() = 0;
+    // One read of up to size bytes: 0 when at least one byte arrived.
+    virtual int readSome(unsigned char* buffer, unsigned int size, unsigned int& count) = 0;
+    // Called after every one-byte read while trace mode is on.
+    virtual void afterEchoedRead() {}
+
+private:
+    int readEchoed(unsigned char* buffer, unsigned int size, unsigned int& count);
+};
 
 } // namespace Communication

@@ -153,4 +153,20 @@ int CSerialRS232::unloadUdev() {
     return dlclose(m_gpUdevLib) == 0 ? COMM_OK : COMM_ERROR;
 }
 
+int loadDeviceManager() {
+    return CSerialRS232::loadUdev();
+}
+
+int unloadDeviceManager() {
+    return CSerialRS232::unloadUdev();
+}
+
+bool isDeviceManagerLoaded() {
+    return CSerialRS232::m_isUdevLoaded;
+}
+
+int enumerateSerialDevices(std::vector<char*>& devices) {
+    return CSerialRS232::enumerate(devices, false);
+}
+
 } // namespace Communication

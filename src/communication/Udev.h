@@ -5,6 +5,7 @@
 // device discovery and without hot-plug detection.
 
 #include <cstddef>
+#include <vector>
 
 struct udev;
 struct udev_device;
@@ -55,6 +56,15 @@ VELA_UDEV_HIDDEN extern struct udev_device* (*udev_monitor_receive_device)(struc
 } // namespace Communication
 
 namespace Communication {
+
+// The device manager as the link protocol uses it: loading the system's
+// library (0 also when there is none; see loadUdevLibrary), releasing it,
+// whether it is loaded, and the serial lines it lists (new[] strings the
+// caller deletes; none without the library).
+int loadDeviceManager();
+int unloadDeviceManager();
+bool isDeviceManagerLoaded();
+int enumerateSerialDevices(std::vector<char*>& devices);
 
 // Loads the first of the named libraries that opens and resolves every
 // function above. A library that cannot be opened is not an error (0, not

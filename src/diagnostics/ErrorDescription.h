@@ -7,7 +7,7 @@
 
 // Fixed descriptions of connection failures, UTF-8, zero-padded: entries 0..3
 // for a serial connection, 4..7 for TCP; within a group, description number
-// minus 1.
+// minus 1. Exported as well, for hosts that show these texts themselves.
 extern "C" {
 VELA_EXPORT extern const char arrErrEN[8][128];
 VELA_EXPORT extern const char arrErrRU[8][128];

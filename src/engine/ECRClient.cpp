@@ -15,6 +15,39 @@ const unsigned char kCheckTermByte = 0x07;
 bool isIdleLike(EThreadTask task) {
     return task == EThreadTask_None || task == EThreadTask_Idle;
 }
+
+const std::uint32_t kOtherErrorKind = 4;
+
+// The error kind of a result code: 0 success, 1 the port did not open, 2 the
+// port is not open, 3 a failure of the connection or the terminal, 4 any
+// other code (1, 8, 16, above 17, negative). Code 15 is kind 3 where
+// unknownIsFailure says so, else kind 4.
+std::uint32_t errorKindOf(int code, bool unknownIsFailure) {
+    switch (code) {
+    case ECRC_OK:
+        return 0;
+    case ECRC_OPENPORTFAILED:
+        return 1;
+    case ECRC_PORTNOTOPENED:
+        return 2;
+    case ECRC_UNKNOWN:
+        return unknownIsFailure ? 3 : kOtherErrorKind;
+    case ECRC_ENUMPORTSFAILED:
+    case ECRC_CONNECTFAILED:
+    case ECRC_NOTINITED:
+    case ECRC_TASKRUNNING:
+    case ECRC_MSGCORRUPTED:
+    case ECRC_SMALLBUFFER:
+    case ECRC_DISCONNECTED:
+    case ECRC_RECVTIMEOUT:
+    case ECRC_SENDFAILED:
+    case ECRC_TERMCONNERROR:
+    case ECRC_TERMNOANSWER:
+        return 3;
+    default:
+        return kOtherErrorKind;
+    }
+}
 } // namespace
 
 CECRClient::CECRClient() : m_pMutex(MutexFabric::createObject()) {
@@ -31,42 +64,16 @@ CECRClient::~CECRClient() {
 }
 
 int CECRClient::ret(int code) {
-    switch (code) {
-    case ECRC_OK:
-        m_errorKind = 0;
-        m_errorCode = 0;
-        break;
-    case ECRC_OPENPORTFAILED:
-        m_errorKind = 1;
-        m_errorCode = 1;
-        m_lastResult = 1;
-        break;
-    case ECRC_PORTNOTOPENED:
-        m_errorKind = 2;
-        m_errorCode = 2;
-        m_lastResult = 1;
-        break;
-    case ECRC_ENUMPORTSFAILED:
-    case ECRC_CONNECTFAILED:
-    case ECRC_NOTINITED:
-    case ECRC_TASKRUNNING:
-    case ECRC_MSGCORRUPTED:
-    case ECRC_SMALLBUFFER:
-    case ECRC_DISCONNECTED:
-    case ECRC_RECVTIMEOUT:
-    case ECRC_SENDFAILED:
-    case ECRC_TERMCONNERROR:
-    case ECRC_UNKNOWN:
-    case ECRC_TERMNOANSWER:
-        m_errorKind = 3;
-        m_errorCode = 3;
-        break;
-    default:
-        m_errorKind = 4;
-        m_errorCode = static_cast<std::uint32_t>(code);
-        break;
-    }
+    recordError(code, true);
     return code;
+}
+
+void CECRClient::recordError(int code, bool unknownIsFailure) {
+    std::uint32_t kind = errorKindOf(code, unknownIsFailure);
+    m_errorKind = kind;
+    m_errorCode = kind == kOtherErrorKind ? static_cast<std::uint32_t>(code) : kind;
+    if (kind == 1 || kind == 2)
+        m_lastResult = 1;
 }
 
 Thread* CECRClient::createWorker() {
@@ -165,13 +172,23 @@ void CECRClient::requestCheckTerminal() {
     m_isCheckTermRequested = true;
 }
 
+int CECRClient::refusalWhileBusyLocked() const {
+    if (!m_isLinkOpen)
+        return ECRC_PORTNOTOPENED;
+    return m_task != EThreadTask_Idle ? ECRC_TASKRUNNING : ECRC_OK;
+}
+
+int CECRClient::transportState() {
+    return m_proto.isOpened();
+}
+
 int CECRClient::linkReady() {
     MutexLock lock(m_pMutex);
     // While the link is closed a connection call may be replacing the
     // transport: it is not touched.
     if (!m_isLinkOpen)
         return ECRPC_BADCOMM;
-    int code = m_proto.isOpened();
+    int code = transportState();
     if (code != 0)
         return code;
     if (!m_isInited)

@@ -58,6 +58,9 @@ public:
     // Returns code and records its error kind and number (and, for 2 and 5,
     // a failed last result).
     virtual int ret(int code);
+    // Records code's error kind and number, and a failed last result for 2
+    // and 5. Code 15 counts as a connection failure where unknownIsFailure.
+    void recordError(int code, bool unknownIsFailure);
 
     // ---- The seam between the facade and the engine ----
     //
@@ -83,6 +86,9 @@ public:
     void requestCorrection(std::uint32_t amount, std::uint32_t addAmount);
     // Asks the running exchange to send a check-terminal byte.
     void requestCheckTerminal();
+    // Asks the transport whether it is connected: 0 when it is, else its code
+    // for why not (104 closed, 105 the terminal gone, 314 no transport).
+    int transportState();
     // 0 when the link is open and initialised (and marks a finished last
     // result as 0); otherwise the transport's code, or 6 when not initialised.
     int linkReady();
@@ -105,11 +111,14 @@ public:
     int resetTask(int result);
     // Synchronous cancel: sets the cancel task and waits until the worker is
     // idle again.
+    // Kept for hosts built on the engine that need a cancel that returns idle.
     int cancelTask();
     // With task the cancel task: sends the abort byte; the running operation
     // (if any) stays the task until its answer, else the task becomes idle.
     // 0 when the byte went out, 105 when not. Any other task: 1, nothing done.
     int cancelLogic(EThreadTask task);
+    // The initialisation step the worker runs: nothing to exchange today, kept
+    // as the one place where a terminal's start-up request belongs.
     int initLogic();
     bool isInited();
     void setLastResult(std::uint8_t value);
@@ -170,6 +179,9 @@ private:
 
     // Ends the current task with result; the caller holds the mutex.
     void endTaskLocked(int result);
+    // Why a task cannot start now: 5 (link closed), 7 (another task runs),
+    // else 0. The caller holds the mutex.
+    int refusalWhileBusyLocked() const;
 
     Mutex* m_pMutex;
     EThreadTask m_task = EThreadTask_None;
@@ -261,10 +273,9 @@ private:
 
 template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store store) {
     MutexLock lock(m_pMutex);
-    if (!m_isLinkOpen)
-        return ret(ECRC_PORTNOTOPENED);
-    if (m_task != EThreadTask_Idle)
-        return ret(ECRC_TASKRUNNING);
+    int refused = refusalWhileBusyLocked();
+    if (refused != ECRC_OK)
+        return ret(refused);
     store(m_transactData);
     m_task = task;
     m_lastResult = 2;
@@ -274,10 +285,9 @@ template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store st
 
 template <typename Store> int CECRClient::storeIfIdle(Store store) {
     MutexLock lock(m_pMutex);
-    if (!m_isLinkOpen)
-        return ret(ECRC_PORTNOTOPENED);
-    if (m_task != EThreadTask_Idle)
-        return ret(ECRC_TASKRUNNING);
+    int refused = refusalWhileBusyLocked();
+    if (refused != ECRC_OK)
+        return ret(refused);
     store(m_transactData);
     return ret(ECRC_OK);
 }
@@ -292,9 +302,6 @@ auto CECRClient::readCurrent(Read read) -> decltype(read(std::declval<CTLVMessag
     MutexLock lock(m_pMutex);
     return read(m_currentMsg);
 }
-
-// Adds the purchase request to msg and sends it: 0, or 13 when the send fails.
-int SendPurchase(CTLVMessage& msg, CECRProto& proto, CTransactData& data, unsigned unused);
 
 // The worker's start routine: runs the loop of the engine passed.
 void* CECRClient_threadEntry(void* engine);

@@ -30,6 +30,17 @@ namespace {
 // off before its answer reports the lost connection (a failure, never 0).
 const int kStopOnWait = ECRC_MSGCORRUPTED;
 const int kStopBeforeReceive = ECRC_DISCONNECTED;
+
+void addPurchaseRequest(CTLVMessage& msg, const CTransactData& data) {
+    RequestBuilder(msg)
+        .num(ETag_MsgType, EMsgType_TxnRequest)
+        .num(ETag_TxnType, ETxnType_Purchase)
+        .num(ETag_Amount, data.m_amount)
+        .num(ETag_AddAmount, data.m_addAmount)
+        .num(ETag_MerchIdx, data.m_merchIdx)
+        .textIfSet(ETag_ExtraPrintData, data.m_extraPrintData)
+        .textIfSet(ETag_ExtraXmlData, data.m_extraXmlData);
+}
 } // namespace
 
 CTransactData CECRClient::takeParameters() {
@@ -219,22 +230,6 @@ int CECRClient::Confirm() {
     return ECRC_OK;
 }
 
-int SendPurchase(CTLVMessage& msg, CECRProto& proto, CTransactData& data, unsigned) {
-    RequestBuilder(msg)
-        .num(ETag_MsgType, EMsgType_TxnRequest)
-        .num(ETag_TxnType, ETxnType_Purchase)
-        .num(ETag_Amount, data.m_amount)
-        .num(ETag_AddAmount, data.m_addAmount)
-        .num(ETag_MerchIdx, data.m_merchIdx)
-        .textIfSet(ETag_ExtraPrintData, data.m_extraPrintData)
-        .textIfSet(ETag_ExtraXmlData, data.m_extraXmlData);
-    proto.setTimeouts(0, CECRProto::kAckWaitMs);
-    if (proto.sendMessage(msg) != 0)
-        return ECRC_SENDFAILED;
-    msg.clear();
-    return ECRC_OK;
-}
-
 int CECRClient::correctTransaction(CTLVMessage& msg) {
     std::uint32_t amount;
     std::uint32_t addAmount;
@@ -271,7 +266,8 @@ int CECRClient::Purchase() {
     }
     CTransactData params = takeParameters();
     CTLVMessage msg;
-    if (SendPurchase(msg, m_proto, params, 0) != ECRC_OK) {
+    addPurchaseRequest(msg, params);
+    if (sendRequest(msg) != ECRC_OK) {
         CTrace::Write("CECRClient::Purchase | SendPurchase() FAILED!");
         return ECRC_SENDFAILED;
     }

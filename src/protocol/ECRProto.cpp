@@ -1,6 +1,6 @@
 #include "protocol/ECRProto.h"
 
-#include "communication/SerialRS232.h"
+#include "communication/Udev.h"
 #include "diagnostics/FrameTrace.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/VELALogger.h"
@@ -67,7 +67,7 @@ unsigned char xorOf(const unsigned char* data, unsigned size) {
 // and stays loaded: later objects reuse the result instead of rewriting the
 // function pointers while another engine's monitor thread may read them.
 int loadDeviceManagerOnce() {
-    static const int result = CSerialRS232::loadUdev();
+    static const int result = loadDeviceManager();
     return result;
 }
 } // namespace
@@ -78,7 +78,7 @@ CECRProto::CECRProto() {
 }
 
 CECRProto::~CECRProto() {
-    if (CSerialRS232::unloadUdev() != 0)
+    if (unloadDeviceManager() != 0)
         logShort("warning: udev library was not unloaded correctly");
     destroyCommIns(m_pCommunication);
 }
@@ -122,9 +122,9 @@ void CECRProto::setTimeouts(unsigned first, unsigned second) {
 }
 
 int CECRProto::enumerate(std::vector<char*>& devices) {
-    if (!CSerialRS232::m_isUdevLoaded)
+    if (!isDeviceManagerLoaded())
         return ECRPC_NOUDEV;
-    int rc = CSerialRS232::enumerate(devices, false);
+    int rc = enumerateSerialDevices(devices);
     if (devices.empty()) {
         logShort("error: cannot enumerate devices");
         return ECRPC_ERROR;
@@ -143,7 +143,7 @@ int CECRProto::sendByte(unsigned char byte) {
         logShort("error: bad communication");
         return ECRPC_BADCOMM;
     }
-    int rc = m_pCommunication->isConnected();
+    int rc = isOpened();
     if (rc != COMM_OK)
         return rc;
     return writeByte(byte);
@@ -287,7 +287,7 @@ int CECRProto::sendMessage(CTLVMessage& message) {
         logBoth("error: bad communication");
         return ECRPC_BADCOMM;
     }
-    int rc = m_pCommunication->isConnected();
+    int rc = isOpened();
     if (rc != COMM_OK)
         return rc;
     unsigned size = 0;
@@ -529,7 +529,7 @@ int CECRProto::recvMessage(CTLVMessage& message) {
     }
     if (rc == ECRPC_CHECKTERMINAL)
         return rc;
-    if (m_pCommunication->isConnected() == COMM_NOTCONNECTED) {
+    if (isOpened() == COMM_NOTCONNECTED) {
         logShort("error: communication is not connected");
         return COMM_NOTCONNECTED;
     }

@@ -30,6 +30,7 @@ enum EECRProtoCode {
 // Texts for the codes 301..312, entry i for code 301 + i. Entries 9 and 10
 // keep their historical order (the empty-message text comes after the
 // broken-status text); callers that print them rely on the stored order.
+// Exported for hosts that print these texts themselves; the library reads none.
 extern "C" VELA_EXPORT const char* aECRPErrors[12];
 
 // Carries TLV messages to and from the terminal in framed exchanges over one
@@ -55,7 +56,11 @@ public:
     int setCommunication(Communication::ICommunication* communication);
     int open(bool trace);
     int close();
+    // Asks the transport whether it is connected: 0 when it is, else its
+    // code (105 when the terminal has gone), or 314 without a transport.
     int isOpened();
+    // Kept as the engine's call before each request: the waits are stored
+    // though the framing currently keeps its own fixed deadlines.
     void setTimeouts(unsigned first, unsigned second);
     int enumerate(std::vector<char*>& devices);
     int sendByte(unsigned char byte);

@@ -15,6 +15,7 @@ enum ETLVCode {
 };
 
 // One text per code, entry i describing code TLVC_ERROR + i (201..207).
+// Exported for hosts that print these texts themselves; the library reads none.
 extern "C" VELA_EXPORT const char* aTLVErrors[7];
 
 // One tag-length-value element; owns its value. Numbers are stored big-endian

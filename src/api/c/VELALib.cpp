@@ -6,6 +6,7 @@
 #include "velaecr_client.h"
 
 #include "api/InstanceGuard.h"
+#include "api/TextCapacities.h"
 #include "client/TextConversion.h"
 #include "engine/ECRCodes.h"
 
@@ -18,17 +19,12 @@ void* destroyVELAInstance = nullptr;
 
 namespace {
 
-const int kNoInstance = -1;
+// Without an instance, and for any exception (which must not reach a C
+// caller), the result is -1: code 1 negated.
 const int kFailed = -ECRC_ERROR;
 
-// Capacities of the text values and how much of the caller's buffer is
-// cleared before the value is asked for.
-const int kShortText = 128;
-const int kReceiptText = 4096;
-const int kLongText = 999;
-const int kTerminalInfoText = 1200;
-const int kExtraCardText = 300;
-const int kDataFileSize = 204800;
+// How much of the caller's buffer is cleared before the value is asked for,
+// where less than the value's capacity.
 const int kPanCleared = 20;
 const int kExpDateCleared = 5;
 
@@ -36,41 +32,14 @@ typedef int (CVELAClient::*ByteAccessor)(unsigned char&);
 typedef int (CVELAClient::*NumberAccessor)(unsigned int&);
 typedef int (CVELAClient::*TextAccessor)(char*, int);
 
-// Runs fn on the instance: -1 without one, and -1 (code 1) for any
-// exception, which must not reach a C caller.
-template <typename Fn> int withInstance(Fn fn) {
-    SharedHold hold;
-    CVELAClient* client = glVELALib;
-    if (client == nullptr)
-        return kNoInstance;
-    try {
-        return fn(*client);
-    } catch (...) {
-        return kFailed;
-    }
-}
-
-// Closes and frees the instance; the caller holds the guard alone.
-void destroyInstance() {
-    CVELAClient* client = glVELALib;
-    if (client == nullptr)
-        return;
-    glVELALib = nullptr;
-    try {
-        destroy(client);
-    } catch (...) {
-        // The destructor does not throw; nothing more can be done here.
-    }
-}
-
 // Command form: 0, or minus the facade's code.
 template <typename Call> int commandResult(Call call) {
-    return withInstance([&](CVELAClient& client) { return -call(client); });
+    return withInstance(kFailed, [&](CVELAClient& client) { return -call(client); });
 }
 
 // Byte form: the value 0..255, or minus the facade's code.
 int byteResult(ByteAccessor accessor) {
-    return withInstance([accessor](CVELAClient& client) {
+    return withInstance(kFailed, [accessor](CVELAClient& client) {
         unsigned char value = 0;
         int code = (client.*accessor)(value);
         return code != 0 ? -code : static_cast<int>(value);
@@ -80,7 +49,7 @@ int byteResult(ByteAccessor accessor) {
 // Number form: the unsigned value passed back as int (2^31 and above come
 // back negative), or minus the facade's code.
 int numberResult(NumberAccessor accessor) {
-    return withInstance([accessor](CVELAClient& client) {
+    return withInstance(kFailed, [accessor](CVELAClient& client) {
         unsigned int value = 0;
         int code = (client.*accessor)(value);
         return code != 0 ? -code : static_cast<int>(value);
@@ -94,7 +63,7 @@ int numberResult(NumberAccessor accessor) {
 // Without a CP1251 converter on the system the buffer is left cleared
 // (terminated and empty) and the result is -1. A null buffer gives -1.
 int textResult(char* buffer, int capacity, int cleared, TextAccessor accessor) {
-    return withInstance([&](CVELAClient& client) {
+    return withInstance(kFailed, [&](CVELAClient& client) {
         if (buffer == nullptr)
             return kFailed;
         std::memset(buffer, 0, static_cast<std::size_t>(cleared));
@@ -111,11 +80,11 @@ int textResult(char* buffer, int capacity, int cleared, TextAccessor accessor) {
 // Binary form: the bytes in the caller's buffer and their count in *length;
 // on failure minus the code with *length unchanged. A null pointer gives -1.
 int binaryResult(char* buffer, int* length) {
-    return withInstance([&](CVELAClient& client) {
+    return withInstance(kFailed, [&](CVELAClient& client) {
         if (buffer == nullptr || length == nullptr)
             return kFailed;
         int count = 0;
-        int code = client.get_DataFileBinary(buffer, count, kDataFileSize);
+        int code = client.get_DataFileBinary(buffer, count, kDataFileBytes);
         if (code != 0)
             return -code;
         *length = count;
@@ -128,17 +97,11 @@ int binaryResult(char* buffer, int* length) {
 // ---- Life cycle ----
 
 int VELALib_InitializeVELA(void) {
-    ExclusiveHold hold;
-    // An instance made earlier is closed and freed first, so that its worker
-    // thread and transport do not live on unreachable.
-    destroyInstance();
-    glVELALib = create();
-    return glVELALib != nullptr ? 0 : 1;
+    return replaceInstance() ? 0 : ECRC_ERROR;
 }
 
 int VELALib_UninitializeVELA(void) {
-    ExclusiveHold hold;
-    destroyInstance();
+    removeInstance();
     return 0;
 }
 
@@ -524,7 +487,7 @@ int VELALib_Receipt(char* buffer) {
 }
 
 int VELALib_AddData(char* buffer) {
-    return textResult(buffer, kLongText, kLongText, &CVELAClient::get_AddData);
+    return textResult(buffer, kAddDataText, kAddDataText, &CVELAClient::get_AddData);
 }
 
 int VELALib_TerminalInfo(char* buffer) {
@@ -532,11 +495,11 @@ int VELALib_TerminalInfo(char* buffer) {
 }
 
 int VELALib_ScenarioData(char* buffer) {
-    return textResult(buffer, kLongText, kLongText, &CVELAClient::get_ScenarioData);
+    return textResult(buffer, kScenarioDataText, kScenarioDataText, &CVELAClient::get_ScenarioData);
 }
 
 int VELALib_CryptedData(char* buffer) {
-    return textResult(buffer, kLongText, kLongText, &CVELAClient::get_CryptedData);
+    return textResult(buffer, kCryptedDataText, kCryptedDataText, &CVELAClient::get_CryptedData);
 }
 
 int VELALib_ExtraCardData(char* buffer) {
@@ -544,7 +507,7 @@ int VELALib_ExtraCardData(char* buffer) {
 }
 
 int VELALib_DataFile(char* buffer) {
-    return textResult(buffer, kDataFileSize, kDataFileSize, &CVELAClient::get_DataFile);
+    return textResult(buffer, kDataFileText, kDataFileText, &CVELAClient::get_DataFile);
 }
 
 // ---- Binary result ----

@@ -5,6 +5,7 @@
 #include "ua_vela_ecr_VELALib.h"
 
 #include "api/InstanceGuard.h"
+#include "api/TextCapacities.h"
 #include "api/java/JavaText.h"
 #include "client/TextConversion.h"
 #include "velaecr.h"
@@ -25,13 +26,6 @@ namespace {
 // adapter itself.
 const jint kFailed = 1;
 
-const int kShortText = 128;
-const int kReceipt = 4096;
-const int kLongText = 999;
-const int kTerminalInfo = 1200;
-const int kExtraCardData = 300;
-const int kDataFile = 204800;
-
 unsigned char lowByte(jint value) {
     return static_cast<unsigned char>(value & 0xFF);
 }
@@ -40,15 +34,7 @@ unsigned int asUnsigned(jint value) {
 }
 
 template <typename Call> jint command(Call call) {
-    SharedHold hold;
-    CVELAClient* client = glVELALib;
-    if (client == nullptr)
-        return kFailed;
-    try {
-        return call(*client);
-    } catch (...) {
-        return kFailed;
-    }
+    return withInstance(kFailed, call);
 }
 
 // A command with one text argument: the client never sees a null text.
@@ -80,13 +66,9 @@ jint numberResult(int (CVELAClient::*getter)(unsigned int&)) {
 // out as a Java string; null on any failure. The buffers live on the heap:
 // the data file's would not fit a Java thread's stack.
 jstring textResult(JNIEnv* env, int (CVELAClient::*getter)(char*, int), int capacity) {
-    SharedHold hold;
-    CVELAClient* client = glVELALib;
-    if (client == nullptr)
-        return nullptr;
-    try {
+    return withInstance(jstring(nullptr), [&](CVELAClient& client) -> jstring {
         std::vector<char> value(capacity + 1, '\0');
-        if ((client->*getter)(value.data(), capacity) != 0)
+        if ((client.*getter)(value.data(), capacity) != 0)
             return nullptr;
         std::size_t length = std::strlen(value.data());
         // A CP1251 character takes at most three UTF-8 bytes (e.g. the
@@ -95,31 +77,23 @@ jstring textResult(JNIEnv* env, int (CVELAClient::*getter)(char*, int), int capa
         if (!cp1251ToUtf8(value.data(), length, utf8.data(), 3 * length))
             return nullptr;
         return env->NewStringUTF(utf8.data());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 jbyteArray binaryResult(JNIEnv* env) {
-    SharedHold hold;
-    CVELAClient* client = glVELALib;
-    if (client == nullptr)
-        return nullptr;
-    try {
-        std::vector<char> data(kDataFile + 1, '\0');
+    return withInstance(jbyteArray(nullptr), [&](CVELAClient& client) -> jbyteArray {
+        std::vector<char> data(kDataFileBytes + 1, '\0');
         int count = 0;
-        if (client->get_DataFileBinary(data.data(), count, kDataFile) != 0)
+        if (client.get_DataFileBinary(data.data(), count, kDataFileBytes) != 0)
             return nullptr;
-        if (count < 0 || count > kDataFile)
+        if (count < 0 || count > kDataFileBytes)
             return nullptr;
         jbyteArray array = env->NewByteArray(count);
         if (array == nullptr)
             return nullptr;
         env->SetByteArrayRegion(array, 0, count, reinterpret_cast<const jbyte*>(data.data()));
         return array;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 } // namespace
@@ -128,23 +102,11 @@ jbyteArray binaryResult(JNIEnv* env) {
 
 // A second call closes and frees the earlier instance before making a new one.
 VELA_JNI(jint, InitializeVELA)(JNIEnv*, jclass) {
-    ExclusiveHold hold;
-    CVELAClient* earlier = glVELALib;
-    glVELALib = nullptr;
-    destroy(earlier);
-    try {
-        glVELALib = create();
-    } catch (...) {
-        glVELALib = nullptr;
-    }
-    return glVELALib != nullptr ? 0 : kFailed;
+    return replaceInstance() ? 0 : kFailed;
 }
 
 VELA_JNI(jint, UninitializeVELA)(JNIEnv*, jclass) {
-    ExclusiveHold hold;
-    CVELAClient* instance = glVELALib;
-    glVELALib = nullptr;
-    destroy(instance);
+    removeInstance();
     return 0;
 }
 
@@ -505,13 +467,13 @@ VELA_JNI_TEXT(DiscountName, get_DiscountName, kShortText)
 VELA_JNI_TEXT(ECRDataTM, get_ECRDataTM, kShortText)
 VELA_JNI_TEXT(LibraryVersion, get_LibraryVersion, kShortText)
 VELA_JNI_TEXT(PanHash, get_PanHash, kShortText)
-VELA_JNI_TEXT(Receipt, get_Receipt, kReceipt)
-VELA_JNI_TEXT(AddData, get_AddData, kLongText)
-VELA_JNI_TEXT(ScenarioData, get_ScenarioData, kLongText)
-VELA_JNI_TEXT(CryptedData, get_CryptedData, kLongText)
-VELA_JNI_TEXT(TerminalInfo, get_TeminalInfo, kTerminalInfo)
-VELA_JNI_TEXT(ExtraCardData, get_ExtraCardData, kExtraCardData)
-VELA_JNI_TEXT(DataFile, get_DataFile, kDataFile)
+VELA_JNI_TEXT(Receipt, get_Receipt, kReceiptText)
+VELA_JNI_TEXT(AddData, get_AddData, kAddDataText)
+VELA_JNI_TEXT(ScenarioData, get_ScenarioData, kScenarioDataText)
+VELA_JNI_TEXT(CryptedData, get_CryptedData, kCryptedDataText)
+VELA_JNI_TEXT(TerminalInfo, get_TeminalInfo, kTerminalInfoText)
+VELA_JNI_TEXT(ExtraCardData, get_ExtraCardData, kExtraCardText)
+VELA_JNI_TEXT(DataFile, get_DataFile, kDataFileText)
 
 // ---- Binary result ----------------------------------------------------------
 
