@@ -3,6 +3,7 @@
 #include "client/VELAECRClient.h"
 
 #include "communication/ICommunication.h"
+#include "communication/TcpIpNative.h"
 #include "diagnostics/Trace.h"
 #include "diagnostics/VELALogger.h"
 #include "diagnostics/common.h"
@@ -130,6 +131,13 @@ int CVELAECRClient::CommOpenTCP(const char* address, const char* port) {
     VELALogger::WriteShort("call CommOpenTCP()");
     VELALogger::WriteShort(std::string("IP:\t\t\t") + textOrEmpty(address));
     VELALogger::WriteShort(std::string("Port:\t\t") + textOrEmpty(port));
+    // Refused before anything is closed or opened: the connection in use,
+    // if any, stays as it is.
+    std::uint16_t portNumber = 0;
+    if (!Communication::parsePortText(port, portNumber)) {
+        VELALogger::WriteShort("ERROR: the port must be a number from 1 to 65535");
+        return ret(ECRC_ERROR);
+    }
     std::lock_guard<std::mutex> serialised(m_connectionMutex);
     return openTcp(address, port);
 }

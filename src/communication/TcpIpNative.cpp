@@ -32,10 +32,14 @@ const unsigned kWriteWaitMs = 6000;
 const unsigned kDiscardChunk = 512;
 const unsigned kDiscardLimit = 65536;
 
-sockaddr_in terminalAddress(const std::string& address, const std::string& port) {
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+sockaddr_in terminalAddress(const std::string& address, std::uint16_t port) {
     sockaddr_in target = {};
     target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<uint16_t>(std::strtol(port.c_str(), nullptr, 10)));
+    target.sin_port = htons(port);
     target.sin_addr.s_addr = inet_addr(address.c_str());
     return target;
 }
@@ -101,6 +105,30 @@ void enableKeepalive(int fd) {
 
 } // namespace
 
+bool parsePortText(const char* text, std::uint16_t& port) {
+    if (text == nullptr)
+        return false;
+    while (isBlank(*text))
+        ++text;
+    unsigned long value = 0;
+    const char* digits = text;
+    // The value is checked after every digit, so that no length of digits
+    // can overflow it.
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + static_cast<unsigned long>(*text - '0');
+        if (value > 65535)
+            return false;
+    }
+    if (text == digits || value == 0)
+        return false;
+    while (isBlank(*text))
+        ++text;
+    if (*text != '\0')
+        return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 int setBlockingMode(int fd, bool nonBlocking) {
     int flags = fcntl(fd, F_GETFL, 0);
     if (flags < 0)
@@ -151,7 +179,12 @@ int CSeralTCPIP_native::commOpen() {
 }
 
 int CSeralTCPIP_native::connectWithinBudget(int& res) {
-    const sockaddr_in target = terminalAddress(m_address, m_port);
+    std::uint16_t port = 0;
+    if (!parsePortText(m_port.c_str(), port)) {
+        VELALogger::WriteShort("error: tcp port is not a number from 1 to 65535");
+        return COMM_NOTOPENED;
+    }
+    const sockaddr_in target = terminalAddress(m_address, port);
     const Deadline budget = Deadline::in(kConnectBudgetMs);
     VELALogger::WriteDetailed("CSeralTCPIP_native::commOpen --> while()");
     int rc = COMM_OK;

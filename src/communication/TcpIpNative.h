@@ -2,6 +2,8 @@
 
 #include "communication/TraceEcho.h"
 
+#include <cstdint>
+
 class Deadline;
 
 namespace Communication {
@@ -9,6 +11,12 @@ namespace Communication {
 // Sets (nonBlocking true) or clears O_NONBLOCK on fd. A negative result when
 // the flags cannot be read; else 0.
 int setBlockingMode(int fd, bool nonBlocking);
+
+// Reads the port number of a TCP connection from its text: decimal digits
+// for a value from 1 to 65535, with spaces or tabs around them and nothing
+// else. False, with port untouched, for any other text (null included), so
+// that a mistyped port never reaches another port of the same host.
+bool parsePortText(const char* text, std::uint16_t& port);
 
 // One IPv4 TCP connection to the terminal at m_address:m_port.
 class CSeralTCPIP_native : public EchoingTransport {

@@ -60,7 +60,8 @@ TEST_F(Lifecycle, ConnectionCallsFailAsAPortThatCannotOpen) {
     EXPECT_EQ(VELALib_LastResult(), 1);
     EXPECT_EQ(VELALib_LastErrorCode(), 1);
     EXPECT_EQ(VELALib_CommOpen(nullptr, 9600), -2);
-    EXPECT_EQ(VELALib_CommOpenTCP(nullptr, nullptr), -2);
+    EXPECT_EQ(VELALib_CommOpenTCP(nullptr, "2000"), -2);
+    EXPECT_EQ(VELALib_CommOpenTCP(nullptr, nullptr), -1); // no port number at all
     EXPECT_EQ(VELALib_Ping(), -5); // the failed transport never counts as open
 }
 
