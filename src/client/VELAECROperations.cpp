@@ -22,20 +22,39 @@ void logText(const char* label, const char* text) {
     VELALogger::WriteShort(std::string(label) + (text != nullptr ? text : ""));
 }
 
-// The RRN field holds at most 1023 characters and its terminator; a longer
-// RRN is cut. A null RRN leaves the field empty.
-void storeRrn(char (&field)[1024], const char* rrn) {
-    std::memset(field, 0, sizeof field);
-    if (rrn != nullptr)
-        std::memcpy(field, rrn, strnlen(rrn, sizeof field - 1));
+// Characters of an RRN and of a currency code that are used: the fields hold
+// that many and their terminator.
+const std::size_t kRrnCapacity = 1023;
+const std::size_t kCurrencyCapacity = 3;
+
+// The part of a text that fits its field: at most capacity bytes are read,
+// so that a text filling the field without a terminator is never read past
+// its end (neither for the field nor for the log line). Null reads as empty.
+std::string usedPart(const char* text, std::size_t capacity) {
+    return text != nullptr ? std::string(text, strnlen(text, capacity)) : std::string();
 }
 
-// A currency code is three characters (e.g. "980"); a longer text is cut to
-// three so that the field stays terminated. A null code leaves it empty.
-void storeCurrency(char (&field)[4], const char* code) {
-    std::memset(field, 0, sizeof field);
-    if (code != nullptr)
-        std::memcpy(field, code, strnlen(code, sizeof field - 1));
+void logTextUpTo(const char* label, const char* text, std::size_t capacity) {
+    VELALogger::WriteShort(label + usedPart(text, capacity));
+}
+
+// Clears field and copies in the used part of text; a longer text is cut, so
+// that the field stays terminated.
+template <std::size_t N> void storeCut(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    const std::string used = usedPart(text, N - 1);
+    std::memcpy(field, used.data(), used.size());
+}
+
+// The RRN field holds at most 1023 characters; a null RRN leaves it empty.
+void storeRrn(char (&field)[kRrnCapacity + 1], const char* rrn) {
+    storeCut(field, rrn);
+}
+
+// A currency code is three characters (e.g. "980"); a null code leaves the
+// field empty.
+void storeCurrency(char (&field)[kCurrencyCapacity + 1], const char* code) {
+    storeCut(field, code);
 }
 
 } // namespace
@@ -66,7 +85,7 @@ int CVELAECRClient::Refund(unsigned int amount, unsigned int addAmount, unsigned
     logNumber("Amount: ", amount);
     logNumber("AddAmount: ", addAmount);
     logNumber("MerchIdx: ", merchIdx);
-    logText("RRN: ", rrn);
+    logTextUpTo("RRN: ", rrn, kRrnCapacity);
     return startOperation(EThreadTask_Refund, [&](CTransactData& data) {
         data.m_amount = amount;
         data.m_addAmount = addAmount;
@@ -121,7 +140,7 @@ int CVELAECRClient::IdentifyCard(unsigned char merchIdx, char* currCode, unsigne
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call IdentifyCard()");
     logNumber("MerchIdx: ", merchIdx);
-    logText("CurrCode: ", currCode);
+    logTextUpTo("CurrCode: ", currCode, kCurrencyCapacity);
     logNumber("AccNumber: ", accNumber);
     return startOperation(EThreadTask_IdentifyCard, [&](CTransactData& data) {
         data.m_merchIdx = merchIdx;
@@ -235,7 +254,7 @@ int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, cons
     VELALogger::WriteShort("call Completion()");
     logNumber("MerchIdx: ", merchIdx);
     logNumber("Amount: ", amount);
-    logText("RRN: ", rrn);
+    logTextUpTo("RRN: ", rrn, kRrnCapacity);
     logNumber("ulInvoiceNum: ", invoiceNum);
     return startOperation(EThreadTask_Completion, [&](CTransactData& data) {
         data.m_merchIdx = merchIdx;
@@ -253,7 +272,7 @@ int CVELAECRClient::ReadCard() {
 int CVELAECRClient::Balance(unsigned char merchIdx, const char* currCode, unsigned char accNumber) {
     VELALogger::WriteShort("call Balance()");
     logNumber("MerchIdx: ", merchIdx);
-    logText("CurrCode: ", currCode);
+    logTextUpTo("CurrCode: ", currCode, kCurrencyCapacity);
     logNumber("AccNumber: ", accNumber);
     return startOperation(EThreadTask_Balance, [&](CTransactData& data) {
         data.m_identifyCard = 0;
@@ -270,7 +289,7 @@ int CVELAECRClient::startWithCurrency(const char* callLine, EThreadTask task,
     VELALogger::WriteShort(callLine);
     logNumber("MerchIdx: ", merchIdx);
     logNumber("Amount: ", amount);
-    logText("CurrCode: ", currCode);
+    logTextUpTo("CurrCode: ", currCode, kCurrencyCapacity);
     logNumber("AccNumber: ", accNumber);
     return startOperation(task, [&](CTransactData& data) {
         storeCurrency(data.m_currCode, currCode);
@@ -371,12 +390,15 @@ int CVELAECRClient::SetScreen(unsigned int screenNumber) {
 }
 
 // Asks a running purchase or scenario to correct its amounts. Needs no
-// connection, does not look at the worker and leaves the last result alone.
+// connection and leaves the last result alone. Made while neither runs, it
+// changes nothing: a later payment must never carry a stale correction. It
+// still returns 0, as callers have always been given.
 int CVELAECRClient::CorrectTransaction(unsigned int amount, unsigned int addAmount) {
     VELALogger::WriteShort("call CorrectTransaction() ");
     logNumber("Amount: ", amount);
     logNumber("lAddAmount: ", addAmount);
-    requestCorrection(amount, addAmount);
+    if (!requestCorrection(amount, addAmount))
+        VELALogger::WriteShort("correction ignored: no purchase or scenario is running");
     return ECRC_OK;
 }
 

@@ -11,6 +11,11 @@ namespace {
 // A silent terminal is given this long to echo the check-terminal byte.
 const std::chrono::seconds kCheckTermEcho(2);
 const unsigned char kCheckTermByte = 0x07;
+// A terminal that has been sent an abort is given this long to answer it.
+// Aborting a card payment may have to wait for an online authorisation to
+// finish and be reversed, which real terminals do within a minute; beyond
+// that the terminal is taken to be stuck and the till is released.
+const std::chrono::milliseconds kAbortAnswerWait(60000);
 
 bool isIdleLike(EThreadTask task) {
     return task == EThreadTask_None || task == EThreadTask_Idle;
@@ -50,7 +55,8 @@ std::uint32_t errorKindOf(int code, bool unknownIsFailure) {
 }
 } // namespace
 
-CECRClient::CECRClient() : m_pMutex(MutexFabric::createObject()) {
+CECRClient::CECRClient()
+    : m_pMutex(MutexFabric::createObject()), m_abortAnswerWait(kAbortAnswerWait) {
     // Without its mutex the engine cannot work: the instance is not made.
     if (m_pMutex == nullptr)
         throw std::bad_alloc();
@@ -160,11 +166,16 @@ int CECRClient::startCancel() {
     return ret(ECRC_OK);
 }
 
-void CECRClient::requestCorrection(std::uint32_t amount, std::uint32_t addAmount) {
+bool CECRClient::requestCorrection(std::uint32_t amount, std::uint32_t addAmount) {
     MutexLock lock(m_pMutex);
+    // Only these two exchanges send corrections. A flag left set while
+    // neither runs would be sent in the middle of the next purchase.
+    if (m_task != EThreadTask_Purchase && m_task != EThreadTask_StartScenario)
+        return false;
     m_transactData.m_amount = amount;
     m_transactData.m_addAmount = addAmount;
     m_isCorrectionRequested = true;
+    return true;
 }
 
 void CECRClient::requestCheckTerminal() {

@@ -3,6 +3,7 @@
 #include "engine/ECRCodes.h"
 #include "engine/ThreadTask.h"
 #include "engine/TransactData.h"
+#include "platform/Deadline.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
 #include "protocol/ECRProto.h"
@@ -82,8 +83,10 @@ public:
     // Sets the cancel task whatever runs; 5 when the link is closed. Recorded
     // through ret under the lock.
     int startCancel();
-    // Asks the running purchase or scenario to send a correction.
-    void requestCorrection(std::uint32_t amount, std::uint32_t addAmount);
+    // Asks the running purchase or scenario to send a correction. False, with
+    // nothing stored, when neither runs: a correction never outlives the
+    // operation it was meant for.
+    bool requestCorrection(std::uint32_t amount, std::uint32_t addAmount);
     // Asks the running exchange to send a check-terminal byte.
     void requestCheckTerminal();
     // Asks the transport whether it is connected: 0 when it is, else its code
@@ -202,6 +205,11 @@ private:
     // The operation the worker runs; idle between operations. A sent abort
     // gives the task back to it, so that it stays the running task.
     EThreadTask m_runningTask = EThreadTask_Idle;
+    // How long a cancelled exchange waits for the terminal's answer after
+    // the first abort went out before it ends with 17.
+    std::chrono::milliseconds m_abortAnswerWait;
+    // When that wait ends; never while no abort has gone out in the exchange.
+    Deadline m_abortAnswerDeadline = Deadline::never();
     // When the last check-terminal byte went out or the last status message
     // or answer came in. A monotonic clock: the 2-second echo watch must not
     // follow changes of the wall clock nor lose a second to rounding.

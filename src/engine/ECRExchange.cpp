@@ -72,6 +72,10 @@ CECRClient::Outcome CECRClient::serveCancel(const ExchangePolicy& policy) {
         return {Steer::Ended, ECRC_DISCONNECTED};
     if (policy.abortEnds)
         return {Steer::Ended, ECRC_ERROR};
+    // The answer is awaited from the first abort on; a repeated cancel does
+    // not extend the wait.
+    if (m_abortAnswerDeadline.isInfinite())
+        m_abortAnswerDeadline = Deadline::in(static_cast<unsigned>(m_abortAnswerWait.count()));
     return {Steer::KeepWaiting, 0};
 }
 
@@ -149,9 +153,17 @@ CECRClient::Outcome CECRClient::afterReceive(int rc, CTLVMessage& msg, const Exc
 
 CECRClient::Outcome CECRClient::awaitAnswer(CTLVMessage& msg, const ExchangePolicy& policy) {
     bool watchEcho = true;
+    m_abortAnswerDeadline = Deadline::never();
     for (;;) {
         if (watchEcho && m_isCheckTermSent && IsPingExpired())
             return {Steer::Ended, ECRC_TERMNOANSWER};
+        // A terminal that ignores the abort must not hold the till for ever:
+        // the operation ends without a final answer.
+        if (m_abortAnswerDeadline.expired()) {
+            VELALogger::WriteShort("error: no answer to the abort | rc = " +
+                                   ToString(ECRC_TERMNOANSWER));
+            return {Steer::Ended, ECRC_TERMNOANSWER};
+        }
         watchEcho = true;
         Outcome next = beforeReceive(msg, policy);
         if (next.steer != Steer::KeepWaiting)

@@ -145,7 +145,8 @@ TEST_F(OperationLog, EveryOperationLogsItsCallAndArguments) {
         "call SetExtraXmlData()|ExtraXmlData: ",
         "call SendFile() |FullPath: /f|ECRDataType: 2|ECRCommand: 3",
         "call SetScreen() |ScreenNumber: 7",
-        "call CorrectTransaction() |Amount: 1|lAddAmount: 2",
+        "call CorrectTransaction() |Amount: 1|lAddAmount: 2|correction ignored: no purchase or "
+        "scenario is running",
         "call CashAdvance()|MerchIdx: 3|Amount: 1|CurrCode: 980|AccNumber: 4",
         "call ReadBankCard()",
         "call ReqDataFile()",

@@ -344,15 +344,38 @@ TEST(StoredData, ExtraDataIsStoredWhileBusyAndNullClearsIt) {
     EXPECT_EQ(client.probe.m_transactData.m_extraXmlData, "");
 }
 
-TEST(StoredData, CorrectionNeedsNoConnectionAndLeavesTheResultAlone) {
+// A correction applies only to the purchase or scenario running when it is
+// made: made while none runs it stores nothing, so that no later payment
+// carries it. Either way it returns 0 and leaves the result state alone.
+TEST(StoredData, CorrectionActsOnlyOnARunningPurchaseOrScenario) {
     FacadeTestClient client;
     client.ret(302);
     EXPECT_EQ(client.CorrectTransaction(1000, 5), 0);
-    EXPECT_TRUE(client.probe.m_isCorrectionRequested);
-    EXPECT_EQ(client.probe.m_transactData.m_amount, 1000u);
-    EXPECT_EQ(client.probe.m_transactData.m_addAmount, 5u);
+    EXPECT_FALSE(client.probe.m_isCorrectionRequested);
+    EXPECT_EQ(client.probe.m_transactData.m_amount, 0u);
     EXPECT_EQ(client.probe.m_lastCode, 302u);
     EXPECT_EQ(client.probe.m_errorKind, 4u);
+
+    struct Case {
+        const char* name;
+        std::function<int(CVELAECRClient&)> start;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {"Purchase", [](CVELAECRClient& c) { return c.Purchase(100, 0, 0); }, true},
+        {"StartScenario", [](CVELAECRClient& c) { return c.StartScenario(1, "sd"); }, true},
+        {"Refund", [](CVELAECRClient& c) { return c.Refund(100, 0, 0, const_cast<char*>("r")); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FacadeTestClient running;
+        running.pretendConnected();
+        ASSERT_EQ(c.start(running), 0);
+        EXPECT_EQ(running.CorrectTransaction(1000, 5), 0);
+        EXPECT_EQ(running.probe.m_isCorrectionRequested, c.corrected);
+        EXPECT_EQ(running.probe.m_transactData.m_amount, c.corrected ? 1000u : 100u);
+    }
 }
 
 } // namespace
