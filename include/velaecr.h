@@ -165,8 +165,10 @@ VELA_EXPORT int VELALib_CommOpen(const char* port, unsigned int baudRate);
 
 /* Connects to the terminal at the IPv4 address (dotted text) and port (the
  * number as text, e.g. "2000"). Tries for about 3 s.
- * Returns 0; -2 no connection; -6 no transport; otherwise minus the code
- * with which the initialisation ended. */
+ * Returns 0; -1 the port is not a decimal number from 1 to 65535 (spaces
+ * around it are allowed; nothing is opened or closed then); -2 no
+ * connection; -6 no transport; otherwise minus the code with which the
+ * initialisation ended. */
 VELA_EXPORT int VELALib_CommOpenTCP(const char* address, const char* port);
 
 /* Tries the host's serial devices in turn (needs libudev) and keeps the
@@ -189,7 +191,11 @@ VELA_EXPORT int VELALib_Confirm(void);
 
 /* Asks the worker to abort: the running operation is cancelled on the
  * terminal and then ends with its own result; while idle an abort is sent
- * anyway and VELALib_LastResult() reads 2 until it has gone out.
+ * anyway and VELALib_LastResult() reads 2 until it has gone out. A terminal
+ * that has not answered 60 s after the first abort is taken to be stuck: the
+ * operation then ends without an answer, failed with code 17 (terminal does
+ * not answer; VELALib_LastErrorCode() 3). Close and reopen the connection
+ * before the next operation.
  * Returns 0; -5 not connected. */
 VELA_EXPORT int VELALib_Cancel(void);
 
@@ -213,8 +219,10 @@ VELA_EXPORT int VELALib_SetErrorLang(unsigned char language);
  * holder, expiry dates, enciphered and track data, and any run of 13 or more
  * digits except its first six and last four. path: the file (appended,
  * rotated at 1 MiB; a new file gets no access for other users, mode 0640
- * under the usual umask; an existing one keeps its mode). Returns 0; -1 for
- * a null path or a file that cannot be set up. */
+ * under the usual umask; an existing one keeps its mode). An empty path
+ * keeps the file in use (if any) and changes only the level. Returns 0; -1
+ * for a null path, a path that names something other than a regular file
+ * (a directory, a device, a FIFO) or a file that cannot be set up. */
 VELA_EXPORT int VELALib_useLogging(unsigned char level, const char* path);
 
 /* ---- Operations (return at once) ----------------------------------------
@@ -265,9 +273,11 @@ VELA_EXPORT int VELALib_PrintLastSettleCopy(unsigned char merchIdx);
 VELA_EXPORT int VELALib_PrintBatchJournal(unsigned char merchIdx);
 /* The receipt of the transaction with invoice number invoiceNum. */
 VELA_EXPORT int VELALib_ReqReceiptByInv(unsigned int invoiceNum, unsigned char merchIdx);
-/* Switches the terminal's control mode (true: the cash register controls
- * screen and keypad). */
-VELA_EXPORT int VELALib_SetControlMode(bool mode);
+/* Switches the terminal's control mode: mode 0 off, any other value on
+ * (the cash register controls screen and keypad). A byte, so that hosts
+ * whose true is -1 or 255 may pass theirs; C and C++ callers pass true or
+ * false as before. */
+VELA_EXPORT int VELALib_SetControlMode(unsigned char mode);
 /* Waits up to timeOut seconds for a key on the terminal (VELALib_Key()). */
 VELA_EXPORT int VELALib_ReadKey(unsigned char timeOut);
 /* Shows the screen built with VELALib_SetLine() (with the screen number of
@@ -324,8 +334,9 @@ VELA_EXPORT int VELALib_SendFile(const char* path, unsigned char dataType, unsig
  * Returns 0; -5; -7 (the number is kept). */
 VELA_EXPORT int VELALib_SetScreen(unsigned int screenNumber);
 /* Corrects the amounts of the running purchase or scenario; the worker
- * sends the correction at its next chance. Needs no connection and leaves
- * the result state alone. Returns 0. */
+ * sends the correction at its next chance. Made while no purchase or
+ * scenario runs, it changes nothing (the log says so). Needs no connection
+ * and leaves the result state alone. Returns 0. */
 VELA_EXPORT int VELALib_CorrectTransaction(unsigned int amount, unsigned int addAmount);
 /* Cash advance of amount in currCode (three characters; null: none). */
 VELA_EXPORT int VELALib_CashAdvance(unsigned char merchIdx, unsigned int amount,
@@ -410,7 +421,9 @@ VELA_EXPORT int VELALib_MerchantID(char* buffer);
 VELA_EXPORT int VELALib_AuthCode(char* buffer);
 /* What went wrong: the terminal's own text when it declined; for a
  * connection failure a fixed text in the language of
- * VELALib_SetErrorLang(); -8 when there is neither (e.g. after success). */
+ * VELALib_SetErrorLang(). After a success, the terminal's own text of its
+ * answer (e.g. its approval text) when it sent one. -8 when there is no
+ * text. */
 VELA_EXPORT int VELALib_LastErrorDescription(char* buffer);
 /* Text of the terminal's latest status message (also while running). */
 VELA_EXPORT int VELALib_LastStatMsgDescription(char* buffer);

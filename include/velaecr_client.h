@@ -215,7 +215,9 @@ public:
     virtual int PrintBatchJournal(unsigned char merchIdx) = 0;
     /* VELALib_ReqReceiptByInv(). */
     virtual int ReqReceiptByInv(unsigned int invoiceNum, unsigned char merchIdx) = 0;
-    /* VELALib_SetControlMode(). */
+    /* VELALib_SetControlMode(). A C++ bool: hosts whose true is another
+     * byte value call VELALib_SetControlMode(), which takes any non-zero
+     * byte as true. */
     virtual int SetControlMode(bool mode) = 0;
     /* VELALib_ReadKey(). */
     virtual int ReadKey(unsigned char timeOut) = 0;

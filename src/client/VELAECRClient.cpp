@@ -8,10 +8,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 // Above the highest severity: nothing is written.
 const ESeverityLevel kLoggingOff = static_cast<ESeverityLevel>(5);
+
+// A log path must name a regular file or nothing yet. A device, FIFO or
+// directory is refused: the log is rotated by renaming its file, which must
+// never happen to a device node such as /dev/null, and the library never
+// writes to a terminal or a pipe.
+bool namesNonRegularFile(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISREG(info.st_mode);
+}
 } // namespace
 
 CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {
@@ -72,8 +82,9 @@ int CVELAECRClient::UseMac(unsigned char, const char*) {
     return ret(ECRC_OK);
 }
 
+// An empty path keeps the current file (if any) and changes only the level.
 int CVELAECRClient::useLogging(unsigned char level, const char* path) {
-    if (path == nullptr)
+    if (path == nullptr || namesNonRegularFile(path))
         return ECRC_ERROR;
     ESeverityLevel threshold = kLoggingOff;
     if (level == 1 || level == '1')

@@ -222,8 +222,10 @@ int VELALib_ReqReceiptByInv(unsigned int invoiceNum, unsigned char merchIdx) {
         [&](CVELAClient& client) { return client.ReqReceiptByInv(invoiceNum, merchIdx); });
 }
 
-int VELALib_SetControlMode(bool mode) {
-    return commandResult([&](CVELAClient& client) { return client.SetControlMode(mode); });
+// Taken as a byte: hosts whose true is -1 or 255 pass any non-zero value,
+// and only a real bool reaches the facade.
+int VELALib_SetControlMode(unsigned char mode) {
+    return commandResult([&](CVELAClient& client) { return client.SetControlMode(mode != 0); });
 }
 
 int VELALib_ReadKey(unsigned char timeOut) {

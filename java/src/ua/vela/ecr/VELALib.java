@@ -95,8 +95,9 @@ public final class VELALib {
      *
      * @param address the terminal's IPv4 address, e.g. "192.168.0.10"
      * @param port the TCP port as text, e.g. "2000"
-     * @return 0, 2 when the connection fails, or the code of the failed
-     *     initialisation
+     * @return 0, 1 when the port is not a decimal number from 1 to 65535
+     *     (spaces around it allowed; nothing is opened), 2 when the connection
+     *     fails, or the code of the failed initialisation
      */
     public static native int CommOpenTCP(String address, String port);
 
@@ -135,7 +136,9 @@ public final class VELALib {
     public static native int Confirm();
 
     /**
-     * Asks the terminal to abort the running operation. Does not wait.
+     * Asks the terminal to abort the running operation. Does not wait. A
+     * terminal that has not answered 60 s after the abort is taken to be
+     * stuck: the operation then fails with code 17 without an answer.
      *
      * @return 0, 5 without a connection
      */
@@ -168,8 +171,10 @@ public final class VELALib {
      * Sets up the log file (appended, rotated at 1 MiB).
      *
      * @param level 8-bit: 0 off, 1 short log, 2 detailed log
-     * @param path the log file
-     * @return 0, or 1 when the file cannot be set up
+     * @param path the log file; empty keeps the file in use and changes only
+     *        the level
+     * @return 0, or 1 when the path names something other than a regular
+     *         file (a directory, a device, a FIFO) or the file cannot be set up
      */
     public static native int useLogging(int level, String path);
 
@@ -478,7 +483,8 @@ public final class VELALib {
     public static native int SetScreen(int screenNumber);
 
     /**
-     * Corrects the amounts of the running transaction.
+     * Corrects the amounts of the running purchase or scenario. Made while
+     * neither runs, it changes nothing.
      *
      * @param amount the new amount in minor units
      * @param addAmount the new additional amount in minor units
