@@ -117,6 +117,27 @@ TEST_F(Exchange, CancelWhileWaitingAbortsAndWaitsForTheAnswer) {
     EXPECT_EQ(m_engine.currentNumber(14), 1000u);
 }
 
+// A terminal that ignores the abort holds the till only for the bound: the
+// operation then ends as a task ends, failed with 17 and without a final
+// answer (the status stays the current message), and the worker is idle.
+TEST_F(Exchange, AnUnansweredAbortEndsTheOperationAfterTheBound) {
+    for (EThreadTask task : {EThreadTask_Purchase, EThreadTask_Ping}) {
+        TerminalEmulator terminal;
+        TestEngine engine;
+        engine.probe.m_abortAnswerWait = std::chrono::milliseconds(300);
+        ASSERT_TRUE(engine.connect(terminal.startTcp()));
+        terminal.queueReply({Step::status(status(1))});
+        ASSERT_TRUE(engine.start(task));
+        ASSERT_TRUE(eventually([&] { return engine.currentNumber(30) == 1u; }));
+        ASSERT_TRUE(engine.start(EThreadTask_Cancel));
+        EXPECT_EQ(engine.waitResult(), 17) << task;
+        EXPECT_EQ(engine.probe.m_lastResult, 1u);
+        EXPECT_EQ(engine.probe.m_errorKind, 3u);
+        EXPECT_EQ(engine.getTask(), EThreadTask_Idle);
+        EXPECT_EQ(engine.currentNumber(30), 1u);
+    }
+}
+
 TEST_F(Exchange, SecondTaskIsRefusedWhileOneRuns) {
     m_terminal.queueReply({Step::status(status(1))});
     startPurchase();

@@ -21,7 +21,7 @@ public:
           m_isCorrectionRequested(engine.m_isCorrectionRequested),
           m_isCheckTermRequested(engine.m_isCheckTermRequested),
           m_isCheckTermSent(engine.m_isCheckTermSent), m_taskChanged(engine.m_taskChanged),
-          m_engine(engine) {}
+          m_abortAnswerWait(engine.m_abortAnswerWait), m_engine(engine) {}
 
     // The engine mutex, for reads and writes that the engine makes under it.
     Mutex* mutex() { return m_engine.m_pMutex; }
@@ -60,6 +60,8 @@ public:
     bool& m_isCheckTermRequested;
     bool& m_isCheckTermSent;
     std::condition_variable_any& m_taskChanged;
+    // Set before a task starts: the worker reads it.
+    std::chrono::milliseconds& m_abortAnswerWait;
 
 private:
     CECRClient& m_engine;
