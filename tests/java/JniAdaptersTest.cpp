@@ -110,6 +110,10 @@ TEST_F(JniAdapters, NumbersAndBytesPassThroughAsTheClientTakesThem) {
     client.code = 0;
     EXPECT_EQ(NATIVE(SetControlMode)(env, nullptr, JNI_TRUE), 0);
     EXPECT_EQ(client.numbers, std::vector<unsigned long>{1});
+    // A native caller's true of 255 reaches the client as a real true.
+    client.numbers.clear();
+    EXPECT_EQ(NATIVE(SetControlMode)(env, nullptr, static_cast<jboolean>(0xFF)), 0);
+    EXPECT_EQ(client.numbers, std::vector<unsigned long>{1});
 }
 
 TEST_F(JniAdapters, ValueResultsGiveTheValueOrTheCode) {
