@@ -132,8 +132,15 @@ protected:
 TEST_F(LogFile, UnwritablePathsAreRefusedAndChangeNothing) {
     const std::string good = m_dir / "good.log";
     ASSERT_EQ(VELALib_useLogging(1, good.c_str()), 0);
-    const std::string refused[] = {m_dir.path(), m_dir / "missing/x.log", "/proc/velaecr-test.log",
-                                   "/proc/self/velaecr.log"};
+    const std::string fifo = m_dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A device or a FIFO is never a log: rotation would rename the node.
+    const std::string refused[] = {m_dir.path(),
+                                   m_dir / "missing/x.log",
+                                   "/proc/velaecr-test.log",
+                                   "/proc/self/velaecr.log",
+                                   "/dev/null",
+                                   fifo};
     for (const std::string& path : refused) {
         SCOPED_TRACE(path);
         std::size_t before = occurrences(readAll(good), "call SetErrorLang()");
