@@ -303,7 +303,8 @@ batch-state)
     last="payments against --state"
     run "$connection" purchase 10
     expect 0 "invoice        101" "batch          1"
-    run "$connection" refund 4 --rrn 555
+    # A text with a blank and a per cent sign is kept as it came.
+    run "$connection" refund 4 --rrn "55 5%"
     expect 0 "invoice        102"
     run "$connection" void 101
     expect 0
@@ -313,7 +314,7 @@ batch-state)
     run "$connection" txn count
     expect 0 "txn_count  2"
     run "$connection" txn get --order 0
-    expect 0 "invoice        102" "rrn            555" "amount         4.00"
+    expect 0 "invoice        102" "rrn            55 5%" "amount         4.00"
     run "$connection" totals
     expect 0 "credit_amount     4.00" "cancelled_count   1" "cancelled_amount  10.00"
     run "$connection" settlement
