@@ -228,6 +228,8 @@ int CECRClient::setTask(EThreadTask task) {
 }
 
 void CECRClient::endTaskLocked(int result) {
+    m_guardReason = m_pendingGuardReason;
+    m_pendingGuardReason = EGuardReason_None;
     m_taskResult = static_cast<std::uint32_t>(result);
     m_task = EThreadTask_Idle;
     ret(result);
@@ -396,13 +398,20 @@ void CECRClient::runTask(EThreadTask task) {
     bool isOperation = task == EThreadTask_Ping || task == EThreadTask_Confirm ||
                        task == EThreadTask_Purchase || task == EThreadTask_StartScenario ||
                        task == EThreadTask_SendFile || task == EThreadTask_ReqCurrReceipt ||
-                       task == EThreadTask_ReqDataFile || hasCatalogueEntry(task);
+                       task == EThreadTask_ReqDataFile || task == EThreadTask_ResolveOutcome ||
+                       hasCatalogueEntry(task);
     if (!isOperation) {
         idleWait(task); // idle, or a value without an operation
         return;
     }
     m_runningTask = task;
-    int result = runOperation(task);
+    int result;
+    if (task == EThreadTask_ResolveOutcome)
+        result = resolveOutcome();
+    else if (isMoneyMoving(task) && m_guard.isOn())
+        result = runGuarded(task);
+    else
+        result = runOperation(task);
     m_runningTask = EThreadTask_Idle;
     resetTask(result);
 }

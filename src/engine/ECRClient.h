@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ECRCodes.h"
+#include "engine/OutcomeGuard.h"
 #include "engine/ThreadTask.h"
 #include "engine/TransactData.h"
 #include "platform/Mutex.h"
@@ -141,6 +142,22 @@ public:
     int StartScenario();
     int correctTransaction(CTLVMessage& msg);
 
+    // ---- The outcome guard (see ECROutcome.cpp) ----
+    // Switches the guard (see COutcomeGuard::configure): 0, 1 when the path
+    // cannot be opened, 7 while a task runs (nothing changes then).
+    int configureGuard(const char* path);
+    int outcomeState() const { return m_guard.state(); }
+    // Starts the resolution: 0, 5 link closed, 7 another task runs, 8
+    // nothing in doubt. Recorded through ret.
+    int startResolve();
+    // Ends the doubt: 0, 7 while a task runs, 8 nothing in doubt.
+    int dismissOutcome();
+    // The library's own reason for the last failure (EGuardReason), 0 when
+    // the usual description applies.
+    int guardReason() const { return m_guardReason; }
+    // True for the operations that move money and that the guard watches.
+    static bool isMoneyMoving(EThreadTask task);
+
     // File transfer (see ECRFileTransfer.cpp).
     int SendFile();
     int ReqFile(VELA_DATA kind);
@@ -173,6 +190,9 @@ protected:
     std::uint8_t m_ecrCommand = 0;  // command sent with a file
     std::uint32_t m_screenNumber = 0;
     std::atomic<std::uint32_t> m_taskResult{0};
+    // Set under the mutex with every recorded task end and every refusal by
+    // the guard; read by the error description.
+    std::atomic<int> m_guardReason{EGuardReason_None};
 
 private:
     friend class EngineProbe;
@@ -195,6 +215,15 @@ private:
     std::atomic<bool> m_isStopRequested{false};
     bool m_isCorrectionRequested = false;
     bool m_isCheckTermRequested = false;
+    COutcomeGuard m_guard;
+    // Worker-only: the reason the running task will end with.
+    int m_pendingGuardReason = EGuardReason_None;
+    // Worker-only, for the guarded operation that runs: whether its request
+    // has been sent and how, and whether its final answer came in.
+    bool m_isRequestSent = false;
+    CECRProto::SendFate m_requestFate = CECRProto::SendFate::NotWritten;
+    bool m_isFinalAnswerSeen = false;
+    bool m_isFinalAckWritten = true;
     // Bitmap geometry sent with the first block: width, then height.
     std::uint32_t m_imageParams[2] = {0, 0};
 
@@ -266,6 +295,21 @@ private:
     // may write some of them (corrections, extras) while a request is built.
     CTransactData takeParameters();
 
+    // The outcome guard's worker side (ECROutcome.cpp).
+    int runGuarded(EThreadTask task);
+    int readBaseline(GuardedOperation& operation);
+    int lookup(CTLVMessage& request, CTLVMessage& answer);
+    int readBatchCount(std::uint32_t& count, bool& hasNumber, std::uint32_t& number);
+    int readTxnByOrder(std::uint32_t order, CTLVMessage& answer);
+    int finishGuarded(int result);
+    int resolveOutcome();
+    int judgeBatch(const GuardedOperation& op, int& state);
+    int judgeNewTransaction(const GuardedOperation& op, int& state);
+    int anchorStillInPlace(const GuardedOperation& op, bool& inPlace);
+    // The guard's refusal of task while an outcome is in doubt: 1, else 0.
+    // The caller holds the mutex.
+    int refusalByGuardLocked(EThreadTask task);
+
     // File transfer steps (ECRFileTransfer.cpp).
     int readBitmapGeometry(const std::string& path);
     int sendFileBlocks(vela::CFile& file, std::uint8_t dataType, std::uint8_t command);
@@ -273,7 +317,10 @@ private:
 
 template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store store) {
     MutexLock lock(m_pMutex);
+    m_guardReason = EGuardReason_None;
     int refused = refusalWhileBusyLocked();
+    if (refused == ECRC_OK)
+        refused = refusalByGuardLocked(task);
     if (refused != ECRC_OK)
         return ret(refused);
     store(m_transactData);
