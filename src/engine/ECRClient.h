@@ -298,7 +298,7 @@ private:
     // The outcome guard's worker side (ECROutcome.cpp).
     int runGuarded(EThreadTask task);
     int readBaseline(GuardedOperation& operation);
-    int lookup(CTLVMessage& request, CTLVMessage& answer);
+    int lookup(CTLVMessage& request, unsigned answerType, CTLVMessage& answer);
     int readBatchCount(std::uint32_t& count, bool& hasNumber, std::uint32_t& number);
     int readTxnByOrder(std::uint32_t order, CTLVMessage& answer);
     int finishGuarded(int result);

@@ -89,11 +89,7 @@ int CECRClient::dismissOutcome() {
 
 // ---- Worker side ----
 
-int CECRClient::lookup(CTLVMessage& request, CTLVMessage& answer) {
-    unsigned type = 0;
-    request.getTagNumValue(ETag_MsgType, type);
-    unsigned answerType =
-        type == EMsgType_ServiceRequest ? EMsgType_ServiceResponse : EMsgType_TxnResponse;
+int CECRClient::lookup(CTLVMessage& request, unsigned answerType, CTLVMessage& answer) {
     int rc = Run(request);
     if (rc != ECRC_OK)
         return rc;
@@ -108,7 +104,7 @@ int CECRClient::readBatchCount(std::uint32_t& count, bool& hasNumber, std::uint3
         .num(ETag_MsgType, EMsgType_ServiceRequest)
         .num(ETag_ServiceOp, EServiceOp_TxnNum);
     CTLVMessage answer;
-    int rc = lookup(request, answer);
+    int rc = lookup(request, EMsgType_ServiceResponse, answer);
     if (rc != ECRC_OK)
         return rc;
     unsigned value = 0;
@@ -126,7 +122,7 @@ int CECRClient::readTxnByOrder(std::uint32_t order, CTLVMessage& answer) {
         .num(ETag_MsgType, EMsgType_TxnRequest)
         .num(ETag_TxnType, ETxnType_TxnByOrder)
         .numIfSet(ETag_OrderNum, order);
-    return lookup(request, answer);
+    return lookup(request, EMsgType_TxnResponse, answer);
 }
 
 int CECRClient::readBaseline(GuardedOperation& op) {
