@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +28,10 @@ namespace {
 
 using namespace velaemu;
 using velatest::waitForResult;
+
+std::size_t frameSize(const Step& step) {
+    return step.body.size() + 4; // lead byte, length, checksum
+}
 
 struct Txn {
     std::uint32_t type, amount, addAmount, merchIdx, invoice;
@@ -72,8 +80,12 @@ public:
         else
             orderAnswer(request.number(tag::OrderNum, 0), final);
         reply = {Step::frame(final)};
+        bytesScheduled += 1 + frameSize(reply[0]); // the request's ACK, the answer
         return true;
     }
+    // What the terminal has been told to send so far: the test waits until
+    // it has gone out.
+    std::size_t bytesScheduled = 0;
 
 private:
     void countAnswer(LeMessage& final) {
@@ -106,6 +118,7 @@ struct Plan {
     bool commit = false;    // the transaction enters the batch
     int statusesSent = 0;   // status messages before the cut
     bool finalSent = false; // the final answer goes out (then the link drops)
+    bool hold = false;      // instead of dropping the link, fall silent
 };
 
 class OutcomeGuard : public velatest::LibraryOverTcp {
@@ -129,7 +142,11 @@ protected:
             reply.push_back(full[i]);
         if (m_plan.finalSent)
             reply.push_back(full.back().noAckWait());
-        reply.push_back(Step::close());
+        std::lock_guard<std::mutex> batchLock(m_batch.mutex);
+        m_batch.bytesScheduled += 1;
+        for (const Step& step : reply)
+            m_batch.bytesScheduled += frameSize(step);
+        reply.push_back(m_plan.hold ? Step::delay(30000) : Step::close());
         return true;
     }
     void setPlan(Plan plan) {
@@ -405,6 +422,119 @@ TEST_F(OutcomeGuard, JournalCarriesTheDoubtAndSurvivesATornTail) {
     // Records appended after the cut are read back whole.
     ASSERT_EQ(VELALib_SetOutcomeGuard(path.c_str()), 0);
     EXPECT_EQ(VELALib_OutcomeState(), VELA_OUTCOME_NONE);
+}
+
+// The till's own process killed (SIGKILL) at each point of a guarded
+// purchase, with a journal: a new process switches the guard on with the same
+// journal, finds the payment in doubt, reconnects and resolves it to what the
+// batch holds.
+class HostKilled : public OutcomeGuard {
+protected:
+    // Starts the host program; returns once its purchase runs.
+    void startHost(const std::string& journal, unsigned amount) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        m_host = fork();
+        ASSERT_GE(m_host, 0);
+        if (m_host == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            std::string port = std::to_string(m_port), money = std::to_string(amount);
+            execl(GUARDED_PURCHASE_HOST, GUARDED_PURCHASE_HOST, port.c_str(), journal.c_str(),
+                  money.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        m_hostOut = out[0];
+        std::string line;
+        char c = 0;
+        pollfd ready = {m_hostOut, POLLIN, 0};
+        while (line.find('\n') == std::string::npos && poll(&ready, 1, 20000) == 1 &&
+               read(m_hostOut, &c, 1) == 1)
+            line += c;
+        ASSERT_EQ(line, "started\n");
+    }
+    // Waits until the terminal has received the purchase request and sent
+    // what the case scheduled, then kills the host.
+    // mayEnd: the final answer went out, so the host may have ended by itself.
+    void killHostOnceSent(std::size_t receivedBefore, std::size_t sentBefore, bool mayEnd) {
+        const std::size_t kRequestBytes = 28 + 1 + 64; // count look-up, its answer's ACK, purchase
+        EXPECT_TRUE(m_terminal.waitForReceived(receivedBefore + kRequestBytes, 20000));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            std::size_t scheduled;
+            {
+                std::lock_guard<std::mutex> lock(m_batch.mutex);
+                scheduled = m_batch.bytesScheduled;
+            }
+            if (m_terminal.sent().size() >= sentBefore + scheduled ||
+                std::chrono::steady_clock::now() > deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(m_host, SIGKILL);
+        int status = 0;
+        waitpid(m_host, &status, 0);
+        close(m_hostOut);
+        EXPECT_TRUE(WIFSIGNALED(status) || (mayEnd && WIFEXITED(status)));
+    }
+    pid_t m_host = -1;
+    int m_hostOut = -1;
+};
+
+TEST_F(HostKilled, ANewProcessResolvesWhatTheKilledOneLeftOpen) {
+    struct Case {
+        const char* name;
+        Plan plan;
+        bool noAck;
+    };
+    const Case cases[] = {
+        {"request written, no ACK", {false, 0, false, true}, true},
+        {"after the ACK, not committed", {false, 0, false, true}, false},
+        {"after the ACK, committed", {true, 0, false, true}, false},
+        {"after status 1, committed", {true, 1, false, true}, false},
+        {"after status 2, not committed", {false, 2, false, true}, false},
+        {"final answer sent", {true, 2, true, true}, false},
+    };
+    m_port = m_terminal.startTcp();
+    ASSERT_NE(m_port, 0);
+    m_batch.add(txn::Purchase, 100);
+    unsigned amount = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string journal = journalPath("killed");
+        ++amount;
+        setPlan(c.plan);
+        {
+            std::lock_guard<std::mutex> lock(m_batch.mutex);
+            m_batch.bytesScheduled = 0;
+        }
+        if (c.noAck)
+            m_terminal.answerNextFrames({kAnswerDefault, kAnswerNone});
+        std::size_t receivedBefore = m_terminal.received().size();
+        std::size_t sentBefore = m_terminal.sent().size();
+        ASSERT_NO_FATAL_FAILURE(startHost(journal, amount));
+        killHostOnceSent(receivedBefore, sentBefore, c.plan.finalSent);
+        ASSERT_TRUE(m_terminal.waitIdle(20000));
+
+        ASSERT_EQ(VELALib_InitializeVELA(), 0);
+        ASSERT_EQ(VELALib_SetOutcomeGuard(journal.c_str()), 0);
+        int state = VELALib_OutcomeState();
+        ASSERT_EQ(VELALib_CommOpenTCP("127.0.0.1", std::to_string(m_port).c_str()), 0);
+        if (c.plan.finalSent && state == VELA_OUTCOME_NONE) {
+            // The killed host took the approval in time and journaled it.
+            EXPECT_EQ(m_batch.entries.back().amount, amount);
+        } else {
+            ASSERT_EQ(state, VELA_OUTCOME_IN_DOUBT);
+            ASSERT_EQ(resolve(false), 0) << errorText();
+            EXPECT_EQ(VELALib_OutcomeState(),
+                      c.plan.commit ? VELA_OUTCOME_APPROVED : VELA_OUTCOME_NOT_CHARGED);
+            if (c.plan.commit) {
+                EXPECT_EQ(VELALib_Amount(), int(amount));
+            }
+        }
+        VELALib_UninitializeVELA();
+    }
 }
 
 } // namespace
