@@ -146,7 +146,7 @@ protected:
         m_batch.bytesScheduled += 1;
         for (const Step& step : reply)
             m_batch.bytesScheduled += frameSize(step);
-        reply.push_back(m_plan.hold ? Step::delay(30000) : Step::close());
+        reply.push_back(m_plan.hold ? Step::delay(m_holdMs) : Step::close());
         return true;
     }
     void setPlan(Plan plan) {
@@ -174,6 +174,26 @@ protected:
         EXPECT_EQ(VELALib_ResolveOutcome(), 0);
         return waitForResult();
     }
+    // Waits (bounded) until the terminal has sent all it was told to send
+    // since it had sent sentBefore bytes.
+    void waitUntilScheduledSent(std::size_t sentBefore) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            std::size_t scheduled;
+            {
+                std::lock_guard<std::mutex> lock(m_batch.mutex);
+                scheduled = m_batch.bytesScheduled;
+            }
+            if (m_terminal.sent().size() >= sentBefore + scheduled ||
+                std::chrono::steady_clock::now() > deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void resetScheduled() {
+        std::lock_guard<std::mutex> lock(m_batch.mutex);
+        m_batch.bytesScheduled = 0;
+    }
     std::string errorText() {
         char text[VELA_TEXT_SIZE] = {};
         VELALib_LastErrorDescription(text);
@@ -196,6 +216,7 @@ protected:
     std::mutex m_planMutex;
     Plan m_plan;
     bool m_hasPlan = false;
+    int m_holdMs = 30000; // a silent terminal's pause before it is free again
     std::uint16_t m_port = 0;
     std::vector<std::string> m_files;
 };
@@ -460,18 +481,7 @@ protected:
     void killHostOnceSent(std::size_t receivedBefore, std::size_t sentBefore, bool mayEnd) {
         const std::size_t kRequestBytes = 28 + 1 + 64; // count look-up, its answer's ACK, purchase
         EXPECT_TRUE(m_terminal.waitForReceived(receivedBefore + kRequestBytes, 20000));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            std::size_t scheduled;
-            {
-                std::lock_guard<std::mutex> lock(m_batch.mutex);
-                scheduled = m_batch.bytesScheduled;
-            }
-            if (m_terminal.sent().size() >= sentBefore + scheduled ||
-                std::chrono::steady_clock::now() > deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntilScheduledSent(sentBefore);
         kill(m_host, SIGKILL);
         int status = 0;
         waitpid(m_host, &status, 0);
@@ -505,10 +515,7 @@ TEST_F(HostKilled, ANewProcessResolvesWhatTheKilledOneLeftOpen) {
         std::string journal = journalPath("killed");
         ++amount;
         setPlan(c.plan);
-        {
-            std::lock_guard<std::mutex> lock(m_batch.mutex);
-            m_batch.bytesScheduled = 0;
-        }
+        resetScheduled();
         if (c.noAck)
             m_terminal.answerNextFrames({kAnswerDefault, kAnswerNone});
         std::size_t receivedBefore = m_terminal.received().size();
@@ -534,6 +541,55 @@ TEST_F(HostKilled, ANewProcessResolvesWhatTheKilledOneLeftOpen) {
             }
         }
         VELALib_UninitializeVELA();
+    }
+}
+
+// The same cut points over a serial line (a pseudo-terminal): a line that
+// goes silent shows no disconnection, so the till closes the connection,
+// which ends the payment without its final answer.
+TEST_F(OutcomeGuard, EveryCutPointOverASerialLineResolvesToTheBatchTruth) {
+    struct Case {
+        const char* name;
+        Plan plan;
+        bool noAck;
+    };
+    const Case cases[] = {
+        {"no ACK for the request", {false, 0, false, true}, true},
+        {"silent after the ACK, committed", {true, 0, false, true}, false},
+        {"silent after status 1, not committed", {false, 1, false, true}, false},
+        {"silent after status 2, committed", {true, 2, false, true}, false},
+    };
+    m_holdMs = 1500;
+    std::string device = m_terminal.startPty();
+    ASSERT_FALSE(device.empty());
+    ASSERT_EQ(VELALib_InitializeVELA(), 0);
+    ASSERT_EQ(VELALib_SetOutcomeGuard(""), 0);
+    ASSERT_EQ(VELALib_CommOpen(device.c_str(), 115200), 0);
+    m_batch.add(txn::Purchase, 100);
+    unsigned amount = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++amount;
+        setPlan(c.plan);
+        resetScheduled();
+        if (c.noAck)
+            m_terminal.answerNextFrames({kAnswerDefault, kAnswerNone});
+        std::size_t receivedBefore = m_terminal.received().size();
+        std::size_t sentBefore = m_terminal.sent().size();
+        ASSERT_EQ(VELALib_Purchase(amount, 0, 0), 0);
+        ASSERT_TRUE(m_terminal.waitForReceived(receivedBefore + 28 + 1 + 64, 20000));
+        waitUntilScheduledSent(sentBefore);
+        EXPECT_EQ(VELALib_CommClose(), 0);
+        EXPECT_EQ(VELALib_LastResult(), 1);
+        EXPECT_EQ(VELALib_OutcomeState(), VELA_OUTCOME_IN_DOUBT);
+        ASSERT_TRUE(m_terminal.waitIdle(20000));
+        ASSERT_EQ(VELALib_CommOpen(device.c_str(), 115200), 0);
+        ASSERT_EQ(resolve(false), 0) << errorText();
+        EXPECT_EQ(VELALib_OutcomeState(),
+                  c.plan.commit ? VELA_OUTCOME_APPROVED : VELA_OUTCOME_NOT_CHARGED);
+        if (c.plan.commit) {
+            EXPECT_EQ(VELALib_Amount(), int(amount));
+        }
     }
 }
 
