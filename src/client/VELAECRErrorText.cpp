@@ -21,7 +21,7 @@ int CVELAECRClient::get_LastErrorDescription(char* buffer, int size) {
     // The guard's own reasons come first: the message in hand may still hold
     // an earlier terminal refusal that does not explain this failure.
     int reason = guardReason();
-    if (reason != 0 && m_lastCode == ECRC_ERROR)
+    if (reason != 0)
         return copyText(buffer, size, OutcomeGuardText(m_errorLang, reason));
     unsigned responseCode = 0;
     bool declined = getNumValue(responseCode, ETag_ResponseCode) == ECRC_OK && responseCode != 0;

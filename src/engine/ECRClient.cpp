@@ -69,6 +69,7 @@ int CECRClient::ret(int code) {
 }
 
 void CECRClient::recordError(int code, bool unknownIsFailure) {
+    m_guardReason = EGuardReason_None;
     std::uint32_t kind = errorKindOf(code, unknownIsFailure);
     m_errorKind = kind;
     m_errorCode = kind == kOtherErrorKind ? static_cast<std::uint32_t>(code) : kind;
@@ -228,11 +229,11 @@ int CECRClient::setTask(EThreadTask task) {
 }
 
 void CECRClient::endTaskLocked(int result) {
-    m_guardReason = m_pendingGuardReason;
-    m_pendingGuardReason = EGuardReason_None;
     m_taskResult = static_cast<std::uint32_t>(result);
     m_task = EThreadTask_Idle;
     ret(result);
+    m_guardReason = m_pendingGuardReason;
+    m_pendingGuardReason = EGuardReason_None;
     m_isCorrectionRequested = false;
     m_lastResult = result != 0 ? 1 : 0;
     m_isCheckTermRequested = false;

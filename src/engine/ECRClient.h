@@ -190,8 +190,10 @@ protected:
     std::uint8_t m_ecrCommand = 0;  // command sent with a file
     std::uint32_t m_screenNumber = 0;
     std::atomic<std::uint32_t> m_taskResult{0};
-    // Set under the mutex with every recorded task end and every refusal by
-    // the guard; read by the error description.
+    // The guard's reason for the last recorded code: cleared by every code
+    // recorded (recordError), set after it by a refusal of the guard and by
+    // the end of a task that the guard left in doubt. Read by the error
+    // description.
     std::atomic<int> m_guardReason{EGuardReason_None};
 
 private:
@@ -307,7 +309,7 @@ private:
     int judgeNewTransaction(const GuardedOperation& op, int& state);
     int anchorStillInPlace(const GuardedOperation& op, bool& inPlace);
     // The guard's refusal of task while an outcome is in doubt: 1, else 0.
-    // The caller holds the mutex.
+    // The caller holds the mutex and records the reason.
     int refusalByGuardLocked(EThreadTask task);
 
     // File transfer steps (ECRFileTransfer.cpp).
@@ -317,12 +319,22 @@ private:
 
 template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store store) {
     MutexLock lock(m_pMutex);
-    m_guardReason = EGuardReason_None;
     int refused = refusalWhileBusyLocked();
-    if (refused == ECRC_OK)
+    bool refusedByGuard = false;
+    if (refused == ECRC_OK) {
         refused = refusalByGuardLocked(task);
-    if (refused != ECRC_OK)
-        return ret(refused);
+        refusedByGuard = refused != ECRC_OK;
+    }
+    if (refused != ECRC_OK) {
+        int code = ret(refused);
+        if (refusedByGuard) {
+            m_guardReason = EGuardReason_OutcomeUnknown; // after ret, which clears it
+            // A caller that polls instead of reading the return value must
+            // not read the refused payment as a success.
+            m_lastResult = 1;
+        }
+        return code;
+    }
     store(m_transactData);
     m_task = task;
     m_lastResult = 2;

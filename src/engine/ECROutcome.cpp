@@ -52,7 +52,6 @@ int CECRClient::refusalByGuardLocked(EThreadTask task) {
     if (!isMoneyMoving(task) || !m_guard.isInDoubt())
         return ECRC_OK;
     VELALogger::WriteShort("error: an earlier payment's outcome is unknown");
-    m_guardReason = EGuardReason_OutcomeUnknown;
     return ECRC_ERROR;
 }
 
@@ -65,7 +64,6 @@ int CECRClient::configureGuard(const char* path) {
 
 int CECRClient::startResolve() {
     MutexLock lock(m_pMutex);
-    m_guardReason = EGuardReason_None;
     int refused = refusalWhileBusyLocked();
     if (refused == ECRC_OK && !m_guard.isInDoubt())
         refused = ECRC_NODATA;

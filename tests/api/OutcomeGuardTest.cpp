@@ -249,6 +249,7 @@ TEST_F(OutcomeGuard, EveryCutPointResolvesToTheBatchTruth) {
         // Connected again, a new payment is refused until the doubt is settled.
         reconnect();
         EXPECT_EQ(VELALib_Purchase(1, 0, 0), -1);
+        EXPECT_EQ(VELALib_LastResult(), 1); // never read as a success
         EXPECT_NE(errorText().find("outcome is unknown"), std::string::npos) << errorText();
         ASSERT_EQ(resolve(false), 0) << errorText();
         if (c.plan.commit) {
