@@ -141,8 +141,9 @@ const std::map<std::uint32_t, ValueFunction>& valueFields() {
 
 const std::uint32_t kByteTags[] = {30, 40, 43, 50, 53, 55, 62, 87};
 // Tags of the answer that no C function reads: the message type, the
-// additional result, the order number and the completion's invoice number.
-const std::uint32_t kUnreadTags[] = {1, 42, 49, 83};
+// merchant index and the order number of a looked-up transaction, the
+// additional result and the completion's invoice number.
+const std::uint32_t kUnreadTags[] = {1, 33, 42, 49, 83};
 // Read together: the date and time, and the expiry date.
 const std::uint32_t kDateTags[] = {10, 9, 8, 11, 12, 13};
 const std::uint32_t kExpiryTags[] = {24, 25};
@@ -246,20 +247,22 @@ const std::vector<Operation>& operations() {
          [] { return VELALib_IdentifyCard(1, const_cast<char*>("9801"), 2); },
          {{2, be(16)}, {59, bytesOf("980")}, {60, be(2)}, {65, be(1)}}},
         {"GetTxnNum", [] { return VELALib_GetTxnNum(); }, {{27, be(4)}}},
+        // The settlement above emptied the batch: the purchase of a service,
+        // invoice 103, is its only transaction.
         {"GetTxnDataByOrder",
-         [] { return VELALib_GetTxnDataByOrder(3); },
-         {{2, be(13)}, {42, be(3)}}},
+         [] { return VELALib_GetTxnDataByOrder(1); },
+         {{2, be(13)}, {42, be(1)}}},
         {"GetTxnDataByInv",
-         [] { return VELALib_GetTxnDataByInv(101, 1); },
-         {{2, be(12)}, {17, be(101)}}},
+         [] { return VELALib_GetTxnDataByInv(103, 1); },
+         {{2, be(12)}, {17, be(103)}}},
         {"GetBatchTotals", [] { return VELALib_GetBatchTotals(1); }, {{27, be(2)}, {33, be(1)}}},
         {"CheckConnection", [] { return VELALib_CheckConnection(1); }, {{27, be(5)}}},
         {"ReqCurrReceipt", [] { return VELALib_ReqCurrReceipt(); }, {{1, be(14)}, {48, be(1)}}},
         {"PrintLastSettleCopy", [] { return VELALib_PrintLastSettleCopy(1); }, {{27, be(6)}}},
         {"PrintBatchJournal", [] { return VELALib_PrintBatchJournal(1); }, {{27, be(7)}}},
         {"ReqReceiptByInv",
-         [] { return VELALib_ReqReceiptByInv(101, 1); },
-         {{2, be(12)}, {17, be(101)}, {47, be(1)}}},
+         [] { return VELALib_ReqReceiptByInv(103, 1); },
+         {{2, be(12)}, {17, be(103)}, {47, be(1)}}},
         {"SetControlMode", [] { return VELALib_SetControlMode(true); }, {{52, be(4)}, {51, be(1)}}},
         {"ReadKey", [] { return VELALib_ReadKey(30); }, {{52, be(2)}, {54, be(30)}}},
         {"DisplayText",

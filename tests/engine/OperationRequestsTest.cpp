@@ -243,6 +243,20 @@ const std::vector<OperationCase>& operationCases() {
 
 class OperationRequests : public EngineOnTerminal {
 protected:
+    // The void and the look-ups name transactions the terminal's batch does
+    // not hold; these cases are about the requests, so the terminal approves
+    // them whatever they name.
+    void SetUp() override {
+        EngineOnTerminal::SetUp();
+        m_terminal.setResponder([](const Request& request, Reply& reply) {
+            std::uint32_t type = request.number(2);
+            if (request.msgType() != 1 || (type != 11 && type != 12 && type != 13))
+                return false;
+            reply = {Step::frame(LeMessage().num(1, 2).num(14, 0))};
+            return true;
+        });
+    }
+
     // Runs the case with the terminal's usual answers; the request it sent.
     Elements runWithDefaultAnswer(const OperationCase& c) {
         if (c.identifyCard >= 0)

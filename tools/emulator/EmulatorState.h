@@ -6,6 +6,7 @@
 
 #include "TerminalScript.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -13,6 +14,10 @@
 #include <string>
 
 namespace velaemu {
+
+// Where the terminal drops the link after committing a transaction: right
+// after the request's ACK, or after the status messages.
+enum class LossPoint { AfterAck, AfterStatus };
 
 struct EmulatorState {
     mutable std::mutex mutex;
@@ -29,6 +34,14 @@ struct EmulatorState {
     int byteTimeoutMs = 1500;
     int chunkGapMs = 20;
     int ackDelayMs = 0;
+    // Faults for the next money-moving requests, in the order armed.
+    std::deque<LossPoint> commitAndDrops;
+    int lostAcks = 0;
+    // A transaction under way when the link was lost is added by
+    // `completion` at `completionDue` (0 ms: such a transaction is dropped).
+    int completeAfterLossMs = 0;
+    std::function<void()> completion;
+    std::chrono::steady_clock::time_point completionDue;
 
     // Records.
     Bytes received;
@@ -37,6 +50,8 @@ struct EmulatorState {
     int connections = 0;
     bool busy = false;
     bool stopping = false;
+    // A thread serves a connection or waits for one.
+    bool serving = false;
 
     std::function<void(const std::string&)> observer;
 };

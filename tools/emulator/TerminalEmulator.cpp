@@ -8,34 +8,71 @@
 
 namespace velaemu {
 
-TerminalEmulator::TerminalEmulator() : m_waker(new Waker()) {}
+TerminalEmulator::TerminalEmulator()
+    : m_batch(std::make_shared<TerminalBatch>()), m_answers(m_batch), m_waker(new Waker()) {
+    // Called with the batch's lock held, from the serving threads, which
+    // read the observer set before the start without a lock, as they do for
+    // every event.
+    m_batch->setReporter([this](const std::string& line) {
+        if (m_state.observer)
+            m_state.observer(line);
+    });
+}
 
 TerminalEmulator::~TerminalEmulator() {
     stop();
+    m_batch->setReporter(nullptr);
+}
+
+// False while a thread still serves; joins one that has ended, and starts
+// the completer on the first start.
+bool TerminalEmulator::prepareStart() {
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        if (m_state.serving || m_state.stopping)
+            return false;
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_completer.joinable())
+        m_completer = std::thread(&TerminalEmulator::runCompleter, this);
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    m_state.serving = true;
+    return true;
+}
+
+void TerminalEmulator::endServing() {
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    m_state.serving = false;
+    m_state.changed.notify_all();
 }
 
 std::uint16_t TerminalEmulator::startTcp(std::uint16_t port, const std::string& address) {
-    if (m_thread.joinable())
+    if (!prepareStart())
         return 0;
     m_listener.reset(new TcpListener());
-    if (!m_listener->open(port, address))
+    if (!m_listener->open(port, address)) {
+        endServing();
         return 0;
+    }
     m_thread = std::thread(&TerminalEmulator::runTcp, this);
     return m_listener->port();
 }
 
 std::string TerminalEmulator::startPty() {
-    if (m_thread.joinable())
+    if (!prepareStart())
         return std::string();
     m_pty.reset(new PtyEndpoint());
-    if (!m_pty->open())
+    if (!m_pty->open()) {
+        endServing();
         return std::string();
+    }
     m_thread = std::thread(&TerminalEmulator::runPty, this);
     return m_pty->slavePath();
 }
 
 bool TerminalEmulator::startOnDescriptor(int fd) {
-    if (m_thread.joinable() || fd < 0)
+    if (fd < 0 || !prepareStart())
         return false;
     m_thread = std::thread(&TerminalEmulator::runDescriptor, this, fd);
     return true;
@@ -45,16 +82,45 @@ void TerminalEmulator::stop() {
     {
         std::lock_guard<std::mutex> lock(m_state.mutex);
         m_state.stopping = true;
+        m_state.changed.notify_all();
     }
     wake();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_completer.joinable())
+        m_completer.join();
     m_listener.reset();
     m_pty.reset();
 }
 
+// Adds a transaction under way once its time has come. A transaction still
+// under way when the emulator stops is abandoned, as by a terminal switched
+// off.
+void TerminalEmulator::runCompleter() {
+    std::unique_lock<std::mutex> lock(m_state.mutex);
+    while (!m_state.stopping) {
+        if (!m_state.completion) {
+            m_state.changed.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < m_state.completionDue) {
+            m_state.changed.wait_until(lock, m_state.completionDue);
+            continue;
+        }
+        std::function<void()> finish = std::move(m_state.completion);
+        m_state.completion = nullptr;
+        std::function<void(const std::string&)> observer = m_state.observer;
+        lock.unlock();
+        finish();
+        m_batch->setUnderWay(false);
+        if (observer)
+            observer("the transaction under way is complete");
+        lock.lock();
+        m_state.changed.notify_all();
+    }
+}
+
 void TerminalEmulator::runTcp() {
-    DefaultAnswers answers;
     for (;;) {
         WaitResult result = waitReadable(m_listener->fd(), *m_waker, -1);
         if (result == WaitResult::Woken) {
@@ -72,7 +138,7 @@ void TerminalEmulator::runTcp() {
             ++m_state.connections;
             m_state.changed.notify_all();
         }
-        TerminalSession(fd, m_state, *m_waker, answers).serve();
+        TerminalSession(fd, m_state, *m_waker, m_answers).serve();
         ::close(fd);
         std::lock_guard<std::mutex> lock(m_state.mutex);
         // Whatever was left unread went with the connection.
@@ -84,29 +150,29 @@ void TerminalEmulator::runTcp() {
 }
 
 void TerminalEmulator::runPty() {
-    DefaultAnswers answers;
     {
         std::lock_guard<std::mutex> lock(m_state.mutex);
         ++m_state.connections;
     }
-    TerminalSession(m_pty->masterFd(), m_state, *m_waker, answers).serve();
+    TerminalSession(m_pty->masterFd(), m_state, *m_waker, m_answers).serve();
     // After a scripted close the pair is gone: the cash register sees the
     // line drop, as with an unplugged device.
     m_pty->close();
     std::lock_guard<std::mutex> lock(m_state.mutex);
     m_state.busy = false;
+    m_state.serving = false;
     m_state.changed.notify_all();
 }
 
 void TerminalEmulator::runDescriptor(int fd) {
-    DefaultAnswers answers;
     {
         std::lock_guard<std::mutex> lock(m_state.mutex);
         ++m_state.connections;
     }
-    TerminalSession(fd, m_state, *m_waker, answers).serve();
+    TerminalSession(fd, m_state, *m_waker, m_answers).serve();
     std::lock_guard<std::mutex> lock(m_state.mutex);
     m_state.busy = false;
+    m_state.serving = false;
     m_state.changed.notify_all();
 }
 
@@ -171,6 +237,37 @@ void TerminalEmulator::setAckDelayMs(int ms) {
 void TerminalEmulator::setObserver(std::function<void(const std::string&)> observer) {
     std::lock_guard<std::mutex> lock(m_state.mutex);
     m_state.observer = std::move(observer);
+}
+
+BatchSnapshot TerminalEmulator::batch() const {
+    return m_batch->snapshot();
+}
+
+bool TerminalEmulator::setStatePath(const std::string& path, std::string* error) {
+    std::string reason;
+    bool read = m_batch->setStatePath(path, reason);
+    if (!read && error != nullptr)
+        *error = reason;
+    return read;
+}
+
+void TerminalEmulator::setBatchNumberOmitted(bool omit) {
+    m_batch->setBatchNumberOmitted(omit);
+}
+
+void TerminalEmulator::commitAndDropNext(LossPoint point) {
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    m_state.commitAndDrops.push_back(point);
+}
+
+void TerminalEmulator::loseAckOfNextAnswer() {
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    ++m_state.lostAcks;
+}
+
+void TerminalEmulator::setCompleteAfterLossMs(int ms) {
+    std::lock_guard<std::mutex> lock(m_state.mutex);
+    m_state.completeAfterLossMs = ms;
 }
 
 Bytes TerminalEmulator::received() const {

@@ -10,7 +10,7 @@
 namespace velaemu {
 
 struct Step {
-    enum Kind { Frame, Raw, Delay, Close };
+    enum Kind { Frame, Raw, Delay, Close, Commit };
 
     Kind kind = Frame;
     // Frame: the body and the lead byte (kSTX data, kStatusLead status).
@@ -28,7 +28,16 @@ struct Step {
     Bytes raw;
     // Delay: milliseconds to wait; control bytes and frames that arrive
     // meanwhile are served, and an EOT ends the answer.
+    // Close: when above 0, the terminal first waits up to this long for the
+    // cash register's next byte (the ACK of the frame before, which it then
+    // ignores), so that the frame is read before the line goes.
     int ms = 0;
+    // Commit: what changes in the batch at this point. With no effect, the
+    // current request's transaction is added to the emulator's batch.
+    std::function<void()> effect;
+    // Commit: the step adds the request's transaction (at most once per
+    // answer); false for other changes (a void, a settlement).
+    bool addsTransaction = true;
 
     static Step frame(const LeMessage& message) { return frameOf(message.dump(), kSTX); }
     static Step status(const LeMessage& message) { return frameOf(message.dump(), kStatusLead); }
@@ -53,6 +62,27 @@ struct Step {
     static Step close() {
         Step step;
         step.kind = Close;
+        return step;
+    }
+    // Closes the connection after the cash register's next byte, or after ms
+    // when none comes: the final answer went out, its ACK counts as lost.
+    static Step closeAfterPeerByte(int ms) {
+        Step step = close();
+        step.ms = ms;
+        return step;
+    }
+    // Adds the current request's transaction to the batch here (once per
+    // answer; nothing for a request that moves no money).
+    static Step commit() {
+        Step step;
+        step.kind = Commit;
+        return step;
+    }
+    // Runs a change of the batch here; addsTransaction as above.
+    static Step commitOf(std::function<void()> effect, bool addsTransaction) {
+        Step step = commit();
+        step.effect = std::move(effect);
+        step.addsTransaction = addsTransaction;
         return step;
     }
 

@@ -219,6 +219,13 @@ void TerminalSession::receiveFrame() {
 }
 
 Reply TerminalSession::replyFor(const Request& request) {
+    if (m_answers.batch().underWay()) {
+        note("busy: a transaction is still under way");
+        return DefaultAnswers::busy(request);
+    }
+    Reply armed;
+    if (takeArmedFault(request, armed))
+        return armed;
     Responder responder;
     {
         std::lock_guard<std::mutex> lock(m_state.mutex);
@@ -236,30 +243,57 @@ Reply TerminalSession::replyFor(const Request& request) {
     return m_answers.answer(request);
 }
 
+// The usual approval of a money-moving request, cut by the next armed fault:
+// committed, then the link dropped instead of the final answer, or the final
+// answer sent and its ACK treated as lost.
+bool TerminalSession::takeArmedFault(const Request& request, Reply& reply) {
+    if (!request.wellFormed || !movesMoney(request))
+        return false;
+    bool dropAfterAck = false, loseAck = false;
+    int ackTimeout = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        if (!m_state.commitAndDrops.empty()) {
+            dropAfterAck = m_state.commitAndDrops.front() == LossPoint::AfterAck;
+            m_state.commitAndDrops.pop_front();
+        } else if (m_state.lostAcks > 0) {
+            --m_state.lostAcks;
+            loseAck = true;
+        } else {
+            return false;
+        }
+        m_answers.setStatusCount(m_state.statusCount);
+        ackTimeout = m_state.ackTimeoutMs;
+    }
+    reply.clear();
+    for (const Step& step : m_answers.answer(request)) {
+        bool status = step.kind == Step::Frame && step.lead == kStatusLead;
+        if (status && dropAfterAck)
+            continue;
+        if (step.kind == Step::Frame && !status) {
+            if (!loseAck)
+                break;
+            reply.push_back(step);
+            reply.back().noAckWait();
+            reply.push_back(Step::closeAfterPeerByte(ackTimeout));
+            return true;
+        }
+        reply.push_back(step);
+    }
+    reply.push_back(Step::close());
+    return true;
+}
+
 void TerminalSession::runReply(const Reply& reply, const Request* request) {
     m_aborted = false;
-    for (const Step& step : reply) {
-        if (m_closed || m_aborted)
+    m_unacknowledged = false;
+    Progress progress;
+    std::size_t index = 0;
+    for (; index < reply.size() && !m_closed && !m_aborted; ++index)
+        if (!runStep(reply[index], request, progress))
             break;
-        bool carryOn = true;
-        switch (step.kind) {
-        case Step::Frame:
-            carryOn = sendFrame(step);
-            break;
-        case Step::Raw:
-            note("-> raw " + hex(step.raw));
-            carryOn = write(step.raw, step.chunks);
-            break;
-        case Step::Delay:
-            delay(step.ms);
-            break;
-        case Step::Close:
-            closeConnection();
-            return;
-        }
-        if (!carryOn)
-            break;
-    }
+    if (request != nullptr && (m_closed || m_unacknowledged))
+        finishAfterLoss(reply, index, *request, progress);
     if (m_aborted && request != nullptr && !m_closed) {
         note("answer aborted by the cash register");
         m_aborted = false;
@@ -270,14 +304,101 @@ void TerminalSession::runReply(const Reply& reply, const Request* request) {
     m_aborted = false;
 }
 
+// Runs one step; false when the answer ends here.
+bool TerminalSession::runStep(const Step& step, const Request* request, Progress& progress) {
+    switch (step.kind) {
+    case Step::Frame: {
+        bool acknowledged = sendFrame(step);
+        if (m_frameWritten && step.lead == kSTX)
+            progress.finalSent = true;
+        return acknowledged;
+    }
+    case Step::Raw:
+        note("-> raw " + hex(step.raw));
+        return write(step.raw, step.chunks);
+    case Step::Delay:
+        delay(step.ms);
+        return true;
+    case Step::Close:
+        if (step.ms > 0)
+            awaitPeerByte(step.ms);
+        closeConnection();
+        return false;
+    case Step::Commit:
+        commit(step, request, progress);
+        return true;
+    }
+    return true;
+}
+
+// Applies a batch change. The request's transaction enters the batch once per
+// answer, and only for a request that moves money.
+void TerminalSession::commit(const Step& step, const Request* request, Progress& progress) {
+    if (step.addsTransaction) {
+        if (progress.committed || request == nullptr || !movesMoney(*request)) {
+            note("commit: nothing to add");
+            return;
+        }
+        progress.committed = true;
+    }
+    if (step.effect) {
+        step.effect();
+    } else {
+        m_answers.batch().add(DefaultAnswers::entryFor(*request));
+    }
+    note("batch changed: " + std::to_string(m_answers.batch().count()) + " transaction(s)");
+}
+
+// The link went while a money-moving request was answered and before its
+// transaction was committed or a final answer went out. A terminal that goes
+// on after a lost link adds the transaction later, unless the answer planned
+// was a refusal (a final frame without a commit before it).
+void TerminalSession::finishAfterLoss(const Reply& reply, std::size_t from, const Request& request,
+                                      const Progress& progress) {
+    if (progress.committed || progress.finalSent || !movesMoney(request))
+        return;
+    std::function<void()> finish;
+    for (std::size_t i = from; i < reply.size(); ++i) {
+        if (reply[i].kind == Step::Commit && reply[i].addsTransaction) {
+            finish = reply[i].effect;
+            break;
+        }
+        if (reply[i].kind == Step::Frame && reply[i].lead == kSTX)
+            return;
+    }
+    if (!finish) {
+        std::shared_ptr<TerminalBatch> batch = m_answers.sharedBatch();
+        finish = [batch, request] { batch->add(DefaultAnswers::entryFor(request)); };
+    }
+    int ms = setting(&EmulatorState::completeAfterLossMs);
+    if (ms > 0)
+        m_answers.batch().setUnderWay(true); // before the completer can see it
+    {
+        std::lock_guard<std::mutex> lock(m_state.mutex);
+        if (ms > 0 && !m_state.stopping) {
+            m_state.completion = std::move(finish);
+            m_state.completionDue = Clock::now() + std::chrono::milliseconds(ms);
+            m_state.changed.notify_all();
+        } else if (ms > 0) {
+            ms = 0;
+        }
+    }
+    if (ms == 0)
+        m_answers.batch().setUnderWay(false);
+    note(ms > 0 ? "link lost: the transaction goes on for " + std::to_string(ms) + " ms"
+                : std::string("link lost: the transaction is abandoned"));
+}
+
 // Sends a frame and waits for its acknowledgement, repeating it on NAK.
 bool TerminalSession::sendFrame(const Step& step) {
+    m_frameWritten = false;
     for (int copy = 0; copy < kCopies; ++copy) {
         std::uint8_t flip = copy < step.badChecksumCopies ? 0xFF : 0x00;
         Bytes frame = buildFrame(step.body, step.lead, flip);
         note("-> frame " + hex(frame));
         if (!write(frame, step.chunks))
             return false;
+        m_frameWritten = true;
         if (!step.awaitAck)
             return true;
         switch (awaitAnswer()) {
@@ -287,6 +408,10 @@ bool TerminalSession::sendFrame(const Step& step) {
             continue;
         case Answer::Eot:
             note("<- EOT instead of ACK, answer dropped");
+            return false;
+        case Answer::None:
+            note("no acknowledgement, answer dropped");
+            m_unacknowledged = true;
             return false;
         default:
             note("no acknowledgement, answer dropped");
@@ -378,6 +503,14 @@ bool TerminalSession::write(const Bytes& data, const std::vector<std::size_t>& c
         std::this_thread::sleep_for(std::chrono::milliseconds(gap));
     }
     return offset == data.size() || writeChunk(data.data() + offset, data.size() - offset);
+}
+
+// Waits for the cash register's next byte (the ACK of the frame just sent)
+// and ignores it: the frame has been read, and the ACK counts as lost.
+void TerminalSession::awaitPeerByte(int ms) {
+    std::uint8_t byte = 0;
+    if (readByte(byte, ms, false) == Read::Byte)
+        note("<- " + hex(Bytes{byte}) + " ignored, as if lost");
 }
 
 void TerminalSession::closeConnection() {

@@ -30,14 +30,26 @@ private:
     bool readExactly(Bytes& out, std::size_t count);
     int nextFrameAnswer(bool goodChecksum);
 
+    // What happened while an answer ran.
+    struct Progress {
+        bool committed = false; // the request's transaction entered the batch
+        bool finalSent = false; // a final (data) frame went out
+    };
+
     Reply replyFor(const Request& request);
+    bool takeArmedFault(const Request& request, Reply& reply);
     void runReply(const Reply& reply, const Request* request);
+    bool runStep(const Step& step, const Request* request, Progress& progress);
+    void commit(const Step& step, const Request* request, Progress& progress);
+    void finishAfterLoss(const Reply& reply, std::size_t from, const Request& request,
+                         const Progress& progress);
     bool sendFrame(const Step& step);
     Answer awaitAnswer();
     void delay(int ms);
     bool write(const Bytes& data, const std::vector<std::size_t>& chunks);
     bool writeChunk(const std::uint8_t* data, std::size_t size);
     void closeConnection();
+    void awaitPeerByte(int ms);
 
     bool takePush(Reply& reply);
     void markIdleUnlessQueued();
@@ -54,6 +66,9 @@ private:
     bool m_closed = false;
     bool m_closedByScript = false;
     bool m_aborted = false;
+    // The cash register left an answer frame unacknowledged (gone silent).
+    bool m_unacknowledged = false;
+    bool m_frameWritten = false;
 };
 
 } // namespace velaemu

@@ -13,6 +13,7 @@ using velaemu::Reply;
 using velaemu::Step;
 
 const int kHoldMs = 24 * 3600 * 1000; // until the cash register aborts
+const int kAckWaitMs = 6000;          // for the ACK that a lose-ack step ignores
 const std::uint32_t kDeclinedAddResult = 2;
 
 bool toNumber(const std::string& text, int& value) {
@@ -59,8 +60,23 @@ bool parseStep(const std::string& word, std::istringstream& in, ScriptStep& step
         // A refused frame happens before any answer, so it has no place here.
         return isFaultName(step.text) && step.text != "nak" && restOf(in).empty();
     }
+    if (word == "commit" || word == "lose-ack") {
+        step.kind = word == "commit" ? ScriptStep::Kind::Commit : ScriptStep::Kind::LoseAck;
+        return restOf(in).empty();
+    }
     step.kind = word == "approve" ? ScriptStep::Kind::Approve : ScriptStep::Kind::Hold;
     return (word == "approve" || word == "hold") && restOf(in).empty();
+}
+
+// The final answer so far goes out without waiting for its ACK, and the
+// connection closes once the cash register has had it.
+void loseAck(Reply& reply) {
+    for (auto step = reply.rbegin(); step != reply.rend(); ++step)
+        if (step->kind == Step::Frame && step->lead == velaemu::kSTX) {
+            step->noAckWait();
+            break;
+        }
+    reply.push_back(Step::closeAfterPeerByte(kAckWaitMs));
 }
 
 // Status steps of an answer, and its remaining steps.
@@ -136,8 +152,9 @@ Reply declinedFinal(const velaemu::Request& request, int code, const std::string
     return Reply{Step::frame(final)};
 }
 
-AnswerPlanner::AnswerPlanner(const AnswerSettings& settings, std::deque<ScriptBlock> script)
-    : m_settings(settings), m_script(std::move(script)) {
+AnswerPlanner::AnswerPlanner(const AnswerSettings& settings, std::deque<ScriptBlock> script,
+                             std::shared_ptr<velaemu::TerminalBatch> batch)
+    : m_settings(settings), m_script(std::move(script)), m_answers(std::move(batch)) {
     m_answers.setStatusCount(settings.statuses);
 }
 
@@ -183,6 +200,12 @@ Reply AnswerPlanner::scripted(const velaemu::Request& request, const ScriptBlock
         case ScriptStep::Kind::Fault:
             part = faulty(request, step.text);
             break;
+        case ScriptStep::Kind::Commit:
+            part.push_back(Step::commit());
+            break;
+        case ScriptStep::Kind::LoseAck:
+            loseAck(reply);
+            break;
         }
         reply.insert(reply.end(), part.begin(), part.end());
     }
@@ -223,7 +246,8 @@ Reply AnswerPlanner::paced(const Reply& answer) const {
     if (!answer.empty() && m_settings.delayMs > 0)
         reply.push_back(Step::delay(m_settings.delayMs));
     for (const Step& step : answer) {
-        if (m_settings.paceMs > 0)
+        bool message = step.kind == Step::Frame || step.kind == Step::Raw;
+        if (m_settings.paceMs > 0 && message)
             reply.push_back(Step::delay(m_settings.paceMs));
         reply.push_back(step);
     }

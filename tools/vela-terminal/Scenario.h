@@ -1,7 +1,8 @@
 #pragma once
 
 // What vela-terminal answers: the usual answers changed by the command line
-// (decline, hold, faults, delay) and scenario steps read from a script file.
+// (decline, hold, faults, delay) and scenario steps read from a script file,
+// all from the emulated terminal's batch.
 
 #include "DefaultAnswers.h"
 
@@ -14,7 +15,7 @@ namespace velaterm {
 
 // One step of a scripted answer.
 struct ScriptStep {
-    enum class Kind { Status, Delay, Approve, Decline, Hold, Fault };
+    enum class Kind { Status, Delay, Approve, Decline, Hold, Fault, Commit, LoseAck };
     Kind kind = Kind::Status;
     std::string text; // status or decline text (UTF-8), fault name
     int number = 0;   // delay in ms, decline code
@@ -38,6 +39,12 @@ struct AnswerSettings {
     bool hold = false;
     std::string fault;  // nak, badsum, eot, close, silence; empty: none
     int faultCount = 0; // requests still to be answered with the fault
+    // Money-moving requests to be committed and then cut: the link dropped
+    // right after the ACK, after the status messages, or after the final
+    // answer without regard to its ACK.
+    int lostAfterAck = 0;
+    int lostAfterStatus = 0;
+    int lostAck = 0;
 };
 
 // Chooses the reply to each request: the next scenario block while there is
@@ -45,7 +52,8 @@ struct AnswerSettings {
 // emulator's thread only.
 class AnswerPlanner {
 public:
-    AnswerPlanner(const AnswerSettings& settings, std::deque<ScriptBlock> script);
+    AnswerPlanner(const AnswerSettings& settings, std::deque<ScriptBlock> script,
+                  std::shared_ptr<velaemu::TerminalBatch> batch);
     velaemu::Reply reply(const velaemu::Request& request);
 
 private:

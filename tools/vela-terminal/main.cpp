@@ -25,6 +25,9 @@ struct Options {
     std::string bind = "127.0.0.1";
     bool quiet = false;
     std::string scriptPath;
+    std::string statePath;
+    int completeAfterLossMs = 0;
+    bool noBatchNumber = false;
     velaterm::AnswerSettings answers;
 };
 
@@ -40,6 +43,9 @@ enum EOptionId {
     kHold,
     kFault,
     kScript,
+    kState,
+    kCompleteAfterLoss,
+    kNoBatchNumber,
     kHelp,
     kVersionId
 };
@@ -56,6 +62,9 @@ const option kLongOptions[] = {
     {"hold", no_argument, nullptr, kHold},
     {"fault", required_argument, nullptr, kFault},
     {"script", required_argument, nullptr, kScript},
+    {"state", required_argument, nullptr, kState},
+    {"complete-after-loss", required_argument, nullptr, kCompleteAfterLoss},
+    {"no-batch-number", no_argument, nullptr, kNoBatchNumber},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersionId},
     {nullptr, 0, nullptr, 0},
@@ -73,8 +82,14 @@ void usage(FILE* out) {
         "  --pace MS              pause before each message of an answer\n"
         "  --decline CODE[:TEXT]  decline every operation with this response code and text\n"
         "  --hold                 never send the final answer (an abort is honoured)\n"
-        "  --fault KIND[:N]       nak, badsum, eot, close or silence for the next N requests (1)\n"
+        "  --fault KIND[:N]       nak, badsum, eot, close or silence for the next N requests (1);\n"
+        "                         lost-after-ack, lost-after-status or lost-ack for the next N\n"
+        "                         payments: committed to the batch, then the link dropped\n"
         "  --script FILE          answer the requests with the steps of a scenario file\n"
+        "  --state FILE           keep the batch in FILE across restarts\n"
+        "  --complete-after-loss MS  a payment cut by a lost link enters the batch MS later\n"
+        "                         (meanwhile every request is refused as busy, code 1004)\n"
+        "  --no-batch-number      answers carry no batch number\n"
         "  --quiet                no event lines\n"
         "  --help, --version\n",
         out);
@@ -97,10 +112,21 @@ bool parseDecline(const std::string& text, velaterm::AnswerSettings& a) {
 
 bool parseFault(const std::string& text, velaterm::AnswerSettings& a) {
     std::size_t colon = text.find(':');
-    a.fault = text.substr(0, colon);
-    a.faultCount = 1;
-    if (colon != std::string::npos && !toInt(text.c_str() + colon + 1, 1000000, a.faultCount))
+    std::string name = text.substr(0, colon);
+    int count = 1;
+    if (colon != std::string::npos && !toInt(text.c_str() + colon + 1, 1000000, count))
         return false;
+    // Faults of payments are armed on the terminal and add up.
+    int* lost = name == "lost-after-ack"      ? &a.lostAfterAck
+                : name == "lost-after-status" ? &a.lostAfterStatus
+                : name == "lost-ack"          ? &a.lostAck
+                                              : nullptr;
+    if (lost != nullptr) {
+        *lost += count;
+        return *lost <= 1000000;
+    }
+    a.fault = name;
+    a.faultCount = count;
     return a.fault == "nak" || a.fault == "badsum" || a.fault == "eot" || a.fault == "close" ||
            a.fault == "silence";
 }
@@ -137,6 +163,14 @@ bool takeOption(int id, const char* arg, int argc, char** argv, Options& o) {
         return parseFault(arg, o.answers);
     case kScript:
         o.scriptPath = arg;
+        return true;
+    case kState:
+        o.statePath = arg;
+        return !o.statePath.empty();
+    case kCompleteAfterLoss:
+        return toInt(arg, 86400000, o.completeAfterLossMs);
+    case kNoBatchNumber:
+        o.noBatchNumber = true;
         return true;
     }
     return false;
@@ -185,6 +219,26 @@ bool loadScript(const std::string& path, std::deque<velaterm::ScriptBlock>& bloc
     return true;
 }
 
+// The batch and the faults of payments, as the options say; false when the
+// state file cannot be used.
+bool setUpBatch(velaemu::TerminalEmulator& terminal, const Options& options) {
+    std::string error;
+    if (!options.statePath.empty() && !terminal.setStatePath(options.statePath, &error)) {
+        std::fprintf(stderr, "vela-terminal: cannot use the state file: %s\n", error.c_str());
+        return false;
+    }
+    terminal.setBatchNumberOmitted(options.noBatchNumber);
+    terminal.setCompleteAfterLossMs(options.completeAfterLossMs);
+    const velaterm::AnswerSettings& a = options.answers;
+    for (int i = 0; i < a.lostAfterAck; ++i)
+        terminal.commitAndDropNext(velaemu::LossPoint::AfterAck);
+    for (int i = 0; i < a.lostAfterStatus; ++i)
+        terminal.commitAndDropNext(velaemu::LossPoint::AfterStatus);
+    for (int i = 0; i < a.lostAck; ++i)
+        terminal.loseAckOfNextAnswer();
+    return true;
+}
+
 // Starts serving as the options say and prints where; false on failure.
 bool start(velaemu::TerminalEmulator& terminal, const Options& options) {
     if (options.tcp) {
@@ -227,7 +281,10 @@ int main(int argc, char** argv) {
     terminal.setStatusCount(options.answers.statuses);
     if (options.answers.fault == "nak") // every attempt of each of the next N requests
         terminal.nakNextFrames(options.answers.faultCount * 3);
-    auto planner = std::make_shared<velaterm::AnswerPlanner>(options.answers, std::move(script));
+    if (!setUpBatch(terminal, options))
+        return 2;
+    auto planner = std::make_shared<velaterm::AnswerPlanner>(options.answers, std::move(script),
+                                                             terminal.sharedBatch());
     terminal.setResponder([planner](const velaemu::Request& request, velaemu::Reply& reply) {
         reply = planner->reply(request);
         return true;
