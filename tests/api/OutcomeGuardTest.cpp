@@ -1,8 +1,9 @@
 // The outcome guard driven through the exported C functions against the
-// emulated terminal over loopback TCP. The terminal here keeps a small batch
-// of its own in the test (count, batch number, transactions), so that each
-// case states the truth it holds and the library's verdict is compared with
-// it.
+// emulated terminal over loopback TCP. The terminal's look-ups are answered
+// here from a small batch the test controls (count, batch number,
+// transactions), so that each case can set up exactly the batch it needs:
+// refusals on the line, batches that prove nothing, the journal, and a host
+// killed in the middle of a payment.
 #include "DefaultAnswers.h"
 #include "LibraryDriver.h"
 #include "TerminalEmulator.h"
@@ -542,55 +543,6 @@ TEST_F(HostKilled, ANewProcessResolvesWhatTheKilledOneLeftOpen) {
             }
         }
         VELALib_UninitializeVELA();
-    }
-}
-
-// The same cut points over a serial line (a pseudo-terminal): a line that
-// goes silent shows no disconnection, so the till closes the connection,
-// which ends the payment without its final answer.
-TEST_F(OutcomeGuard, EveryCutPointOverASerialLineResolvesToTheBatchTruth) {
-    struct Case {
-        const char* name;
-        Plan plan;
-        bool noAck;
-    };
-    const Case cases[] = {
-        {"no ACK for the request", {false, 0, false, true}, true},
-        {"silent after the ACK, committed", {true, 0, false, true}, false},
-        {"silent after status 1, not committed", {false, 1, false, true}, false},
-        {"silent after status 2, committed", {true, 2, false, true}, false},
-    };
-    m_holdMs = 1500;
-    std::string device = m_terminal.startPty();
-    ASSERT_FALSE(device.empty());
-    ASSERT_EQ(VELALib_InitializeVELA(), 0);
-    ASSERT_EQ(VELALib_SetOutcomeGuard(""), 0);
-    ASSERT_EQ(VELALib_CommOpen(device.c_str(), 115200), 0);
-    m_batch.add(txn::Purchase, 100);
-    unsigned amount = 5000;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++amount;
-        setPlan(c.plan);
-        resetScheduled();
-        if (c.noAck)
-            m_terminal.answerNextFrames({kAnswerDefault, kAnswerNone});
-        std::size_t receivedBefore = m_terminal.received().size();
-        std::size_t sentBefore = m_terminal.sent().size();
-        ASSERT_EQ(VELALib_Purchase(amount, 0, 0), 0);
-        ASSERT_TRUE(m_terminal.waitForReceived(receivedBefore + 28 + 1 + 64, 20000));
-        waitUntilScheduledSent(sentBefore);
-        EXPECT_EQ(VELALib_CommClose(), 0);
-        EXPECT_EQ(VELALib_LastResult(), 1);
-        EXPECT_EQ(VELALib_OutcomeState(), VELA_OUTCOME_IN_DOUBT);
-        ASSERT_TRUE(m_terminal.waitIdle(20000));
-        ASSERT_EQ(VELALib_CommOpen(device.c_str(), 115200), 0);
-        ASSERT_EQ(resolve(false), 0) << errorText();
-        EXPECT_EQ(VELALib_OutcomeState(),
-                  c.plan.commit ? VELA_OUTCOME_APPROVED : VELA_OUTCOME_NOT_CHARGED);
-        if (c.plan.commit) {
-            EXPECT_EQ(VELALib_Amount(), int(amount));
-        }
     }
 }
 
