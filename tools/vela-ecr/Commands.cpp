@@ -196,6 +196,11 @@ bool isKnown(const std::string& name) {
     return false;
 }
 
+std::string errorDescription() {
+    char text[VELA_TEXT_SIZE] = {0};
+    return VELALib_LastErrorDescription(text) == 0 ? text : "";
+}
+
 // Settles the payment the journal leaves in doubt: 0 approved (with the
 // transaction's fields), 1 not charged, 4 still in doubt, 5 nothing in doubt.
 int runResolve(const Options& options, const Plan& p, Result& result) {
@@ -268,9 +273,15 @@ int runCommand(const Options& options) {
     }
     if (p.resolves)
         return runResolve(options, p, result);
+    bool guarded = p.movesMoney && !options.journal.empty();
+    bool earlierInDoubt = guarded && VELALib_OutcomeState() == VELA_OUTCOME_IN_DOUBT;
     status = runOperation(options, p.start, result);
-    if (p.movesMoney && !options.journal.empty() && status != kExitOk &&
-        VELALib_OutcomeState() == VELA_OUTCOME_IN_DOUBT) {
+    if (earlierInDoubt) {
+        // Refused by the library: an earlier payment must be resolved first.
+        result.outcome = "refused";
+        result.errorKind = VELALib_LastErrorCode();
+        result.description = errorDescription();
+    } else if (guarded && status != kExitOk && VELALib_OutcomeState() == VELA_OUTCOME_IN_DOUBT) {
         result.outcome = "in doubt";
         result.description += "; the terminal may have taken the payment: run resolve";
         status = kExitTimedOut;
