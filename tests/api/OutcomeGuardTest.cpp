@@ -388,6 +388,24 @@ TEST_F(OutcomeGuard, WithoutBatchNumberTheNewestTransactionAnchorsTheBatch) {
     EXPECT_NE(errorText().find("cannot be ruled out"), std::string::npos) << errorText();
 }
 
+// The refusal's reason in each language of the error descriptions.
+TEST_F(OutcomeGuard, RefusalIsDescribedInEachLanguage) {
+    connectGuarded();
+    setPlan({false, 0, false});
+    ASSERT_EQ(VELALib_Purchase(600, 0, 0), 0);
+    ASSERT_EQ(waitForResult(), 1);
+    reconnect();
+    const char* const texts[] = {
+        "An earlier payment's outcome is unknown: resolve it before a new payment",
+        "Результат попереднього платежу невідомий: з'ясуйте його перед новим платежем",
+        "Результат предыдущего платежа неизвестен: выясните его перед новым платежом"};
+    for (unsigned char language = 0; language < 3; ++language) {
+        ASSERT_EQ(VELALib_SetErrorLang(language), 0);
+        EXPECT_EQ(VELALib_Purchase(600, 0, 0), -1);
+        EXPECT_EQ(errorText(), texts[language]);
+    }
+}
+
 // The calls' own refusals, and the guard off by default.
 TEST_F(OutcomeGuard, CallsRefuseWhatTheyCannotDo) {
     m_port = m_terminal.startTcp();
