@@ -286,6 +286,39 @@ TEST_F(TerminalBatch, CutPaymentsAreInTheBatchExactlyWhenCommitted) {
     }
 }
 
+// A new pair of the terminal, once the one cut by a scripted close is gone,
+// and the library connected to it.
+void reopenPty(velaemu::TerminalEmulator& terminal) {
+    std::string device = terminal.startPty();
+    for (int attempt = 0; device.empty() && attempt < 1000; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        device = terminal.startPty();
+    }
+    ASSERT_FALSE(device.empty());
+    VELALib_CommClose();
+    ASSERT_EQ(VELALib_CommOpen(device.c_str(), 115200), 0);
+}
+
+TEST(TerminalBatchOverSerial, ACutLineIsReplacedByANewPairWithTheSameBatch) {
+    velaemu::TerminalEmulator terminal;
+    ASSERT_EQ(VELALib_InitializeVELA(), 0);
+    reopenPty(terminal);
+    // The final answer reaches the cash register before the line goes.
+    terminal.loseAckOfNextAnswer();
+    ASSERT_EQ(run([] { return VELALib_Purchase(1500, 0, 1); }), 0);
+    EXPECT_EQ(VELALib_InvoiceNum(), 101);
+    reopenPty(terminal);
+    terminal.commitAndDropNext(LossPoint::AfterStatus);
+    EXPECT_EQ(run([] { return VELALib_Purchase(2500, 0, 1); }), 1);
+    reopenPty(terminal);
+    ASSERT_EQ(run(VELALib_GetTxnNum), 0);
+    EXPECT_EQ(VELALib_TxnNum(), 2);
+    ASSERT_EQ(run([] { return VELALib_GetTxnDataByOrder(0); }), 0);
+    expectTransaction(terminal.batch().entries.back());
+    EXPECT_EQ(VELALib_Amount(), 2500);
+    VELALib_UninitializeVELA();
+}
+
 TEST_F(TerminalBatch, ATerminalFinishingAPaymentIsBusyUntilItIsInTheBatch) {
     // Long enough never to end during the test: the busy refusals.
     m_terminal.setCompleteAfterLossMs(600000);

@@ -52,6 +52,18 @@ start_terminal() {
     exit 1
 }
 
+# Stops the running terminal (with SIGKILL when $1 is -9) and starts another
+# with the remaining options.
+restart_terminal() {
+    local signal=-TERM
+    if [ "$1" = -9 ]; then
+        signal=-KILL
+        shift
+    fi
+    kill "$signal" "$terminal_pid" && wait "$terminal_pid" 2>/dev/null
+    start_terminal "$@"
+}
+
 # Runs vela-ecr (bounded); $status, $work/out and $work/err hold the outcome.
 run() {
     timeout 60 "$ecr" "$@" >"$work/out" 2>"$work/err"
@@ -104,20 +116,29 @@ every_command() {
     check purchase --minor 250 -- 0 "amount         2.50"
     check purchase 0.5 -- 0 "amount         0.50"
     check refund 10.00 --rrn 987654321098 -- 0 "rrn            987654321098" "ПОВЕРНЕННЯ"
-    check void 100 -- 0 "invoice        100"
+    # Each check runs twice: the purchases above are invoices 101 to 106, the
+    # refunds 107 and 108. A transaction is voided once.
+    last="void 101"
+    run "$connection" void 101
+    expect 0 "invoice        101"
+    run "$connection" --json void 102
+    json_is '.command == "void" and .result == "approved" and .invoice == 102'
     check completion 50 --rrn 987654321098 --invoice 7 -- 0 "amount         50.00" "invoice        7"
     check confirm -- 0 "response_code  0"
     check cancel -- 0 "result  approved"
-    check settlement -- 0 "debit_count       12" "debit_amount      1543.00"
-    check totals -- 0 "cancelled_amount  25.00"
-    check totals --print -- 0 "credit_amount     120.00" "TERMINAL VT000001"
+    # Totals of the batch: the voided purchases of 125.50 are cancelled.
+    check totals -- 0 "debit_count       6" "debit_amount      106.00" "cancelled_count   2" \
+        "cancelled_amount  251.00"
+    check totals --print -- 0 "credit_amount     20.00" "TERMINAL VT000001"
     check journal -- 0 "TERMINAL VT000001"
     check last-settlement -- 0 "TERMINAL VT000001"
     check receipt -- 0 "RRN 123456789012"
-    check receipt --invoice 100 -- 0 "RRN 123456789012"
-    check txn count -- 0 "txn_count"
-    check txn get --order 1 -- 0 "rrn            123456789012"
-    check txn get --invoice 100 -- 0 "invoice        100"
+    check receipt --invoice 107 -- 0 "RRN 987654321098" "ПОВЕРНЕННЯ"
+    check txn count -- 0 "txn_count  10"
+    check txn get --order 1 -- 0 "rrn            123456789012" "invoice        101"
+    check txn get --invoice 103 -- 0 "invoice        103" "amount         2.50"
+    check settlement -- 0 "debit_count       6" "debit_amount      106.00"
+    check txn count -- 0 "txn_count  0"
     check datafile --out "$work/data" -- 0 "bytes   1191"
     grep -q "^DATA;40;" "$work/data" || fail "datafile: $work/data lacks its last line"
     check send-file "$work/file.bin" --type 1 --command 5 -- 0 "result  approved"
@@ -241,7 +262,8 @@ terminal-options)
         "$terminal" "$args" >"$work/out" 2>&1 || fail "vela-terminal $args: exit $?"
     done
     grep -q "^vela-terminal (velaecr) " "$work/out" || fail "vela-terminal --version: $(cat "$work/out")"
-    for args in "--bogus" "--tcp 70000" "--fault melt" "--decline x" "--script /nonexistent"; do
+    for args in "--bogus" "--tcp 70000" "--fault melt" "--decline x" "--script /nonexistent" \
+        "--fault lost-ack:x" "--complete-after-loss soon"; do
         # shellcheck disable=SC2086
         "$terminal" $args >/dev/null 2>&1
         got=$?
@@ -274,6 +296,84 @@ terminal-options)
     last="ping against --fault silence"
     run "$connection" --timeout 1 ping
     expect 4
+    ;;
+batch-state)
+    state="$work/terminal.batch"
+    start_terminal --tcp --state "$state"
+    last="payments against --state"
+    run "$connection" purchase 10
+    expect 0 "invoice        101" "batch          1"
+    # A text with a blank and a per cent sign is kept as it came.
+    run "$connection" refund 4 --rrn "55 5%"
+    expect 0 "invoice        102"
+    run "$connection" void 101
+    expect 0
+    # Killed without a chance to save: the batch was on disk after each change.
+    restart_terminal -9 --tcp --state "$state"
+    last="the batch after a restart"
+    run "$connection" txn count
+    expect 0 "txn_count  2"
+    run "$connection" txn get --order 0
+    expect 0 "invoice        102" "rrn            55 5%" "amount         4.00"
+    run "$connection" totals
+    expect 0 "credit_amount     4.00" "cancelled_count   1" "cancelled_amount  10.00"
+    run "$connection" settlement
+    expect 0 "cancelled_amount  10.00"
+    restart_terminal --tcp --state "$state"
+    last="the batch after a settlement and a restart"
+    run "$connection" txn count
+    expect 0 "txn_count  0"
+    run "$connection" purchase 1
+    expect 0 "invoice        103" "batch          2"
+    # A file that is not a batch is refused and left as it was.
+    echo "not a batch" >"$work/bad.batch"
+    "$terminal" --tcp --state "$work/bad.batch" >/dev/null 2>"$work/err"
+    got=$?
+    [ "$got" -eq 2 ] || fail "a bad state file: exit $got, expected 2"
+    grep -q "cannot use the state file" "$work/err" || fail "a bad state file: $(cat "$work/err")"
+    [ "$(cat "$work/bad.batch")" = "not a batch" ] || fail "the bad state file was changed"
+    ;;
+lost-payments)
+    # Committed, then cut: after the ACK, after the status messages, and
+    # the final answer sent with its ACK lost.
+    start_terminal --tcp --no-batch-number --fault lost-after-ack --fault lost-after-status \
+        --fault lost-ack
+    last="ping with payment faults armed"
+    run "$connection" ping
+    expect 0
+    last="purchase against lost-after-ack"
+    run "$connection" purchase 1
+    expect 1 "result  failed"
+    last="purchase against lost-after-status"
+    run "$connection" -v purchase 2
+    expect 1 "result  failed"
+    expect_err "terminal: Введіть PIN"
+    last="purchase against lost-ack"
+    run "$connection" purchase 3
+    expect 0 "amount         3.00" "invoice        103"
+    last="the batch of the cut payments"
+    run "$connection" txn count
+    expect 0 "txn_count  3"
+    run "$connection" txn get --order 2
+    expect 0 "amount         2.00" "invoice        102"
+    grep -q "^batch " "$work/out" && fail "--no-batch-number: $(cat "$work/out")"
+    # A scenario: a status message, the commit, then the link lost.
+    printf 'status Вставте картку\ncommit\nfault close\n' >"$work/lost.scenario"
+    restart_terminal --tcp --script "$work/lost.scenario"
+    last="purchase against status, commit, fault close"
+    run "$connection" purchase 5
+    expect 1 "result  failed"
+    run "$connection" txn get --order 0
+    expect 0 "amount         5.00" "invoice        101"
+    # Cut before its commit, the payment goes on in the terminal, which is
+    # busy meanwhile.
+    restart_terminal --tcp --fault close --complete-after-loss 600000
+    last="purchase against --fault close --complete-after-loss"
+    run "$connection" purchase 7
+    expect 1 "result  failed"
+    run "$connection" txn count
+    expect 1 "result  declined"
+    expect_err "declined, error kind 4: Термінал зайнятий"
     ;;
 list-ports)
     last=list-ports

@@ -31,6 +31,8 @@
 //   terminal.waitForRequests(1, 10000);
 //   terminal.requests()[0].number(3);                   // the amount asked for
 //   terminal.received();                                // every byte, as sent
+//   terminal.commitAndDropNext(LossPoint::AfterStatus); // next payment: charged, answer lost
+//   terminal.batch().entries.back().invoice;            // what the terminal holds
 
 #include "DefaultAnswers.h"
 #include "EmulatorState.h"
