@@ -376,12 +376,12 @@ VELA_EXPORT int VELALib_ReqDataFile(void);
  * call VELALib_ResolveOutcome(). Switching replaces the state with what the
  * new journal holds. Needs no connection. Blocks while the journal is read.
  * Returns 0; -1 the file cannot be opened or is not a journal (nothing
- * changes then); -7 an operation runs (nothing changes). @since 1.1 */
+ * changes then); -7 an operation runs (nothing changes). @since 1.6 */
 VELA_EXPORT int VELALib_SetOutcomeGuard(const char* journalPath);
 
 /* The outcome state: VELA_OUTCOME_NONE, _IN_DOUBT, _APPROVED or
  * _NOT_CHARGED (0..3); -1 without an instance. Returns at once, from any
- * thread; leaves the result state alone. @since 1.1 */
+ * thread; leaves the result state alone. @since 1.6 */
 VELA_EXPORT int VELALib_OutcomeState(void);
 
 /* Starts asking the terminal's batch what became of the operation in doubt
@@ -397,13 +397,13 @@ VELA_EXPORT int VELALib_OutcomeState(void);
  * transaction is not the one asked for: the library's text). The library
  * never guesses: try again later, or dismiss.
  * Returns 0 started; -5 not connected; -7 another operation runs; -8
- * nothing in doubt. @since 1.1 */
+ * nothing in doubt. @since 1.6 */
 VELA_EXPORT int VELALib_ResolveOutcome(void);
 
 /* Ends the doubt without resolving it (a supervisor's decision, recorded in
  * the journal): the state becomes VELA_OUTCOME_NONE. Needs no connection;
  * returns at once. Returns 0; -7 an operation runs; -8 nothing in doubt.
- * @since 1.1 */
+ * @since 1.6 */
 VELA_EXPORT int VELALib_DismissOutcome(void);
 
 /* ---- Byte results: the value 0..255, or minus a code --------------------

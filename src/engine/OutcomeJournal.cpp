@@ -60,6 +60,18 @@ std::uint32_t readU32(const unsigned char* bytes) {
            std::uint32_t(bytes[3]) << 24;
 }
 
+// Makes the new file's name durable too: without it a machine crash could
+// lose the whole file, not only its last record.
+void syncDirectoryOf(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
@@ -122,6 +134,7 @@ bool OutcomeJournal::open(const std::string& path) {
             ::close(fd);
             return false;
         }
+        syncDirectoryOf(path);
     } else if (validLength < content.size() &&
                (::ftruncate(fd, static_cast<off_t>(validLength)) != 0 || ::fdatasync(fd) != 0)) {
         ::close(fd);

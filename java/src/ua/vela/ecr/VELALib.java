@@ -539,7 +539,7 @@ public final class VELALib {
      *        else the journal file (created with mode 0640, appended)
      * @return 0; 1 the file cannot be opened or is not a journal (nothing
      *         changes); 7 an operation runs
-     * @since 1.1
+     * @since 1.6
      */
     public static native int SetOutcomeGuard(String journalPath);
 
@@ -549,7 +549,7 @@ public final class VELALib {
      * @return {@link #OUTCOME_NONE}, {@link #OUTCOME_IN_DOUBT},
      *         {@link #OUTCOME_APPROVED} or {@link #OUTCOME_NOT_CHARGED}; 1
      *         also without an instance
-     * @since 1.1
+     * @since 1.6
      */
     public static native int OutcomeState();
 
@@ -562,7 +562,7 @@ public final class VELALib {
      *
      * @return 0 started; 5 not connected; 7 another operation runs; 8
      *         nothing in doubt
-     * @since 1.1
+     * @since 1.6
      */
     public static native int ResolveOutcome();
 
@@ -571,7 +571,7 @@ public final class VELALib {
      * in the journal); the state becomes {@link #OUTCOME_NONE}.
      *
      * @return 0; 7 an operation runs; 8 nothing in doubt
-     * @since 1.1
+     * @since 1.6
      */
     public static native int DismissOutcome();
 
