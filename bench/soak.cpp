@@ -84,7 +84,8 @@ bool soak(const char* link, long count, velaemu::TerminalEmulator& terminal) {
         micros[static_cast<std::size_t>(i)] =
             std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
         terminal.clearRecords(); // the terminal's records must not count as growth
-        terminal.sharedBatch()->settle(); // nor the payments its batch keeps
+        // Nor the payments the terminal's batch keeps.
+        terminal.sharedBatch()->settle();
         if (i + 1 == kSampleAfter) {
             rssAtSample = residentKiB();
             fdsAtSample = openDescriptors();
