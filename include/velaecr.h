@@ -120,6 +120,14 @@
 #define VELA_LANG_UKRAINIAN 1
 #define VELA_LANG_RUSSIAN 2
 
+/* VELALib_OutcomeState(): what is known of the outcome of the last
+ * money-moving operation (purchase, purchase of a service, refund,
+ * completion, cash advance, deposit) while the outcome guard is on. */
+#define VELA_OUTCOME_NONE 0        /* nothing in doubt: the last result tells */
+#define VELA_OUTCOME_IN_DOUBT 1    /* the money may or may not have moved */
+#define VELA_OUTCOME_APPROVED 2    /* resolved: the money moved */
+#define VELA_OUTCOME_NOT_CHARGED 3 /* resolved or proven: the money did not move */
+
 /* The least buffer size (bytes) of each text result: 2 x C + 1 for a value
  * capacity C. VELA_TEXT_SIZE serves every text result not named here. */
 #define VELA_TEXT_SIZE 257
@@ -346,6 +354,68 @@ VELA_EXPORT int VELALib_ReadBankCard(void);
 /* Fetches a data file from the terminal (VELALib_DataFile(),
  * VELALib_DataFileBinary()). */
 VELA_EXPORT int VELALib_ReqDataFile(void);
+
+/* ---- Outcome guard --------------------------------------------------------
+ * Settles a payment whose answer was lost (the link dropped, the process
+ * died) from the terminal's own batch, instead of charging again blindly.
+ * With the guard on, each money-moving operation first reads the batch's
+ * transaction count and batch number (one extra exchange; where the
+ * terminal gives no batch number, also its newest transaction) and records
+ * the operation in the journal, flushed to disk before the request goes to
+ * the terminal. The journal holds the type, amounts, merchant, the batch
+ * state before and the time: no card number, track, holder or enciphered
+ * data. An operation that ends without its final answer after its request
+ * was written to the line leaves its outcome in doubt
+ * (VELA_OUTCOME_IN_DOUBT), also when no ACK came: the request may have
+ * arrived and the ACK been lost. Only a request never written, or refused by
+ * the terminal (NAK to every attempt, or EOT instead of ACK), gives
+ * VELA_OUTCOME_NOT_CHARGED at once. An approval whose ACK could not be
+ * written ends with -11 and is in doubt too: a terminal that misses the ACK
+ * may reverse it. While an outcome is in doubt every new money-moving
+ * operation is refused with -1 and VELALib_LastErrorDescription() says why:
+ * resolve it (VELALib_ResolveOutcome()) or dismiss it
+ * (VELALib_DismissOutcome()). Voids are not guarded: a void leaves the
+ * batch count as it was, so the batch cannot prove its outcome, and a void
+ * repeated for the same invoice cannot take money twice. */
+
+/* Switches the outcome guard: journalPath null switches it off (the
+ * default); "" switches it on with the journal kept in memory; a path
+ * switches it on with the journal file at that path (created with mode 0640,
+ * appended; a torn last record left by a crash is ignored and cut off).
+ * When the journal holds an operation that never ended (the process died
+ * during it), its outcome is in doubt as soon as this returns: reconnect and
+ * call VELALib_ResolveOutcome(). Switching replaces the state with what the
+ * new journal holds. Needs no connection. Blocks while the journal is read.
+ * Returns 0; -1 the file cannot be opened or is not a journal (nothing
+ * changes then); -7 an operation runs (nothing changes). @since 1.6 */
+VELA_EXPORT int VELALib_SetOutcomeGuard(const char* journalPath);
+
+/* The outcome state: VELA_OUTCOME_NONE, _IN_DOUBT, _APPROVED or
+ * _NOT_CHARGED (0..3); -1 without an instance. Returns at once, from any
+ * thread; leaves the result state alone. @since 1.6 */
+VELA_EXPORT int VELALib_OutcomeState(void);
+
+/* Starts asking the terminal's batch what became of the operation in doubt
+ * (after reconnecting). Poll VELALib_LastResult(): 0 resolved, and
+ * VELALib_OutcomeState() reads VELA_OUTCOME_APPROVED (the result fields,
+ * VELALib_InvoiceNum(), VELALib_RRN(), VELALib_AuthCode(), VELALib_Amount(),
+ * VELALib_PAN(), VELALib_DateTime() and the like, then read the transaction
+ * in the batch; VELALib_ReqReceiptByInv() prints it) or
+ * VELA_OUTCOME_NOT_CHARGED; 1 not resolved, the state stays
+ * VELA_OUTCOME_IN_DOUBT and VELALib_LastErrorDescription() says why (the
+ * terminal is busy or refused a look-up: its own text; the batch was
+ * settled meanwhile, holds more than one new transaction, or its new
+ * transaction is not the one asked for: the library's text). The library
+ * never guesses: try again later, or dismiss.
+ * Returns 0 started; -5 not connected; -7 another operation runs; -8
+ * nothing in doubt. @since 1.6 */
+VELA_EXPORT int VELALib_ResolveOutcome(void);
+
+/* Ends the doubt without resolving it (a supervisor's decision, recorded in
+ * the journal): the state becomes VELA_OUTCOME_NONE. Needs no connection;
+ * returns at once. Returns 0; -7 an operation runs; -8 nothing in doubt.
+ * @since 1.6 */
+VELA_EXPORT int VELALib_DismissOutcome(void);
 
 /* ---- Byte results: the value 0..255, or minus a code --------------------
  * -8: the field is not in the last message; -9: the terminal sent it in a

@@ -290,6 +290,19 @@ public:
     /* No C function of its own: the same value as get_TeminalInfo(), kept for
      * hosts that use the corrected name. */
     virtual int get_TerminalInfo(char* buffer, int size) = 0;
+    /* VELALib_SetOutcomeGuard(): journalPath null off, "" in memory, else the
+     * journal file. 0; 1 the file cannot be opened or is not a journal; 7 an
+     * operation runs. Blocks while the journal is read. @since 1.6 */
+    virtual int SetOutcomeGuard(const char* journalPath) = 0;
+    /* VELALib_OutcomeState(): 0 nothing in doubt, 1 in doubt, 2 resolved
+     * approved, 3 not charged. Any thread, returns at once. @since 1.6 */
+    virtual int OutcomeState() = 0;
+    /* VELALib_ResolveOutcome(): 0 started (poll get_LastResult); 5 not
+     * connected; 7 another operation runs; 8 nothing in doubt. @since 1.6 */
+    virtual int ResolveOutcome() = 0;
+    /* VELALib_DismissOutcome(): 0; 7 an operation runs; 8 nothing in doubt.
+     * @since 1.6 */
+    virtual int DismissOutcome() = 0;
 };
 
 /* Makes and frees instances of the class interface. */

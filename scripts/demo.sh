@@ -5,13 +5,15 @@
 #
 #   scripts/demo.sh          over TCP on 127.0.0.1
 #   scripts/demo.sh serial   over the emulated terminal's pseudo-terminal
+#   scripts/demo.sh lost     a payment whose answer is lost, settled from the
+#                            terminal's batch with vela-ecr's journal
 set -euo pipefail
 cd "$(dirname "$0")/.."
 transport=${1:-tcp}
 case "$transport" in
-tcp | serial) ;;
+tcp | serial | lost) ;;
 *)
-    echo "usage: $0 [tcp|serial]" >&2
+    echo "usage: $0 [tcp|serial|lost]" >&2
     exit 2
     ;;
 esac
@@ -19,7 +21,7 @@ esac
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DVELA_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" \
-    --target purchase_tcp purchase_serial vela-terminal
+    --target purchase_tcp purchase_serial vela-terminal vela-ecr
 bin=build/release/examples
 # A paced emulated terminal: a pause before each message it sends, as a real
 # terminal takes its time, so the polling program can show each status.
@@ -37,7 +39,11 @@ stop_terminal() {
 }
 trap stop_terminal EXIT
 
-if [ "$transport" = tcp ]; then
+if [ "$transport" = lost ]; then
+    # The terminal takes the payment into its batch, then the link drops
+    # before its answer.
+    "${terminal[@]}" --tcp --fault lost-after-status >"$announce" &
+elif [ "$transport" = tcp ]; then
     "${terminal[@]}" --tcp >"$announce" &
 else
     "${terminal[@]}" --pty >"$announce" &
@@ -54,7 +60,16 @@ if [ -z "$line" ]; then
 fi
 echo "emulated terminal: $line"
 
-if [ "$transport" = tcp ]; then
+if [ "$transport" = lost ]; then
+    ecr=(build/release/tools/vela-ecr --tcp "127.0.0.1:${line##*:}" --journal "$announce.journal")
+    echo "\$ vela-ecr --journal JOURNAL purchase 125.50"
+    "${ecr[@]}" purchase 125.50 || echo "(exit status $?: the outcome is in doubt)"
+    echo "\$ vela-ecr --journal JOURNAL purchase 125.50     # charging again?"
+    "${ecr[@]}" purchase 125.50 || echo "(exit status $?: refused until the first is settled)"
+    echo "\$ vela-ecr --journal JOURNAL resolve"
+    "${ecr[@]}" resolve
+    rm -f "$announce.journal"
+elif [ "$transport" = tcp ]; then
     "$bin/purchase_tcp" 127.0.0.1 "${line##*:}" 12550
 else
     "$bin/purchase_serial" "${line#serial device: }" 12550

@@ -149,3 +149,31 @@ int CVELAECRClient::getECRCDescription(int code, char* buffer, int size) {
     std::memcpy(buffer, text, length);
     return ECRC_OK;
 }
+
+int CVELAECRClient::SetOutcomeGuard(const char* journalPath) {
+    VELALogger::WriteShort("call SetOutcomeGuard()");
+    VELALogger::WriteShort(std::string("JournalPath: ") +
+                           (journalPath == nullptr ? "(off)" : journalPath));
+    int code = configureGuard(journalPath);
+    if (code == ECRC_ERROR)
+        VELALogger::WriteShort("error: outcome journal cannot be opened");
+    return code;
+}
+
+int CVELAECRClient::OutcomeState() {
+    VELALogger::WriteDetailed("call OutcomeState()");
+    return outcomeState();
+}
+
+int CVELAECRClient::ResolveOutcome() {
+    VELALogger::WriteShort("call ResolveOutcome()");
+    int code = ECRC_OK;
+    if (!IsOpenedAndInited(code))
+        return ret(ECRC_PORTNOTOPENED);
+    return startResolve();
+}
+
+int CVELAECRClient::DismissOutcome() {
+    VELALogger::WriteShort("call DismissOutcome()");
+    return dismissOutcome();
+}

@@ -126,6 +126,10 @@ public:
     int get_PanHash(char* buffer, int size) override;
     int get_SlipPrinted(unsigned char& value) override;
     int get_TerminalInfo(char* buffer, int size) override;
+    int SetOutcomeGuard(const char* journalPath) override;
+    int OutcomeState() override;
+    int ResolveOutcome() override;
+    int DismissOutcome() override;
 
     virtual int get_CardNumber(char* buffer, int size);
     // Returns code and records it in the last-result state. Never takes the
@@ -143,6 +147,9 @@ public:
     // Writes the text of a result code (15's text for unknown codes) into
     // buffer, cleared over size bytes first and cut to size.
     int getECRCDescription(int code, char* buffer, int size);
+    // Copies text into buffer cleared over size bytes: 0, 10 when it does not
+    // fit, 1 for a null buffer.
+    int copyText(char* buffer, int size, const std::string& text);
 
     // Lookups of one tag of the current result message, each under the
     // engine mutex: 0, 8 when the tag is absent or empty, 10 when a value is

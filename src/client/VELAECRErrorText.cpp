@@ -18,6 +18,11 @@ int CVELAECRClient::get_LastErrorDescription(char* buffer, int size) {
     VELALogger::WriteDetailed("call get_LastErrorDescription()");
     if (buffer != nullptr && size > 0)
         buffer[0] = '\0';
+    // The guard's own reasons come first: the message in hand may still hold
+    // an earlier terminal refusal that does not explain this failure.
+    int reason = guardReason();
+    if (reason != 0)
+        return copyText(buffer, size, OutcomeGuardText(m_errorLang, reason));
     unsigned responseCode = 0;
     bool declined = getNumValue(responseCode, ETag_ResponseCode) == ECRC_OK && responseCode != 0;
     if (declined || m_lastCode == 0 || m_errorKind == kOwnNumberKind)
@@ -27,6 +32,10 @@ int CVELAECRClient::get_LastErrorDescription(char* buffer, int size) {
     unsigned char commType = m_commType;
     std::string text =
         ErrorDescription::Describe(language, commType, static_cast<unsigned char>(m_errorCode));
+    return copyText(buffer, size, text);
+}
+
+int CVELAECRClient::copyText(char* buffer, int size, const std::string& text) {
     if (size < 0 || text.size() > static_cast<std::size_t>(size))
         return ECRC_SMALLBUFFER;
     if (buffer == nullptr)

@@ -116,3 +116,47 @@ std::string ErrorDescription::Describe(unsigned char language, unsigned char typ
     m_pErrorDecrInstance->SetErrorLanguage(language, type);
     return m_pErrorDecrInstance->GetErrorDescription(number);
 }
+
+namespace {
+// One row per reason, in the order English, Ukrainian, Russian (UTF-8).
+const char* const kOutcomeGuardTexts[][3] = {
+    {"An earlier payment's outcome is unknown: resolve it before a new payment",
+     "Результат попереднього платежу невідомий: з'ясуйте його перед новим платежем",
+     "Результат предыдущего платежа неизвестен: выясните его перед новым платежом"},
+    {"Outcome unknown: the terminal's batch was settled in between",
+     "Результат невідомий: пакет термінала було закрито в проміжку",
+     "Результат неизвестен: пакет терминала был закрыт в промежутке"},
+    {"Outcome unknown: more than one new transaction in the terminal's batch",
+     "Результат невідомий: у пакеті термінала більше однієї нової транзакції",
+     "Результат неизвестен: в пакете терминала больше одной новой транзакции"},
+    {"Outcome unknown: the new transaction in the batch does not match the payment",
+     "Результат невідомий: нова транзакція в пакеті не відповідає платежу",
+     "Результат неизвестен: новая транзакция в пакете не соответствует платежу"},
+    {"Outcome unknown: the terminal gives no batch number, a settlement in between cannot be "
+     "ruled out",
+     "Результат невідомий: термінал не повідомляє номер пакета, закриття пакета в проміжку не "
+     "можна виключити",
+     "Результат неизвестен: терминал не сообщает номер пакета, закрытие пакета в промежутке "
+     "нельзя исключить"},
+    {"The outcome journal cannot be written: the payment was not started",
+     "Журнал результатів неможливо записати: платіж не розпочато",
+     "Журнал результатов невозможно записать: платеж не начат"},
+};
+} // namespace
+
+std::string OutcomeGuardText(unsigned char language, int reason) {
+    const int count = static_cast<int>(sizeof kOutcomeGuardTexts / sizeof kOutcomeGuardTexts[0]);
+    if (reason < 1 || reason > count || language > ErrorDescription::kRussian)
+        return std::string();
+    const char* text = kOutcomeGuardTexts[reason - 1][language];
+    if (language == ErrorDescription::kEnglish)
+        return text;
+    std::vector<char> source(text, text + std::strlen(text) + 1);
+    std::vector<char> target(2 * source.size() + 1, '\0');
+    iconv_t converter = iconv_open("CP1251", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::string();
+    Convert(source.data(), target.data(), converter);
+    iconv_close(converter);
+    return target.data();
+}

@@ -54,6 +54,12 @@ private:
     unsigned m_loadCount = 0;
 };
 
+// The library's own description of why the outcome guard refused an
+// operation or left an outcome in doubt (reason 1..6, see EGuardReason), in
+// language: English as stored, Ukrainian and Russian in CP1251 like the other
+// descriptions. Empty for an unknown reason or language.
+std::string OutcomeGuardText(unsigned char language, int reason);
+
 // Converts the NUL-terminated UTF-8 source into CP1251 with converter (an
 // iconv_t), offering 2 x strlen(source) bytes of room in target. Returns the
 // result of iconv.

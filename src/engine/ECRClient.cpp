@@ -75,6 +75,7 @@ int CECRClient::ret(int code) {
 }
 
 void CECRClient::recordError(int code, bool unknownIsFailure) {
+    m_guardReason = EGuardReason_None;
     std::uint32_t kind = errorKindOf(code, unknownIsFailure);
     m_errorKind = kind;
     m_errorCode = kind == kOtherErrorKind ? static_cast<std::uint32_t>(code) : kind;
@@ -242,6 +243,8 @@ void CECRClient::endTaskLocked(int result) {
     m_taskResult = static_cast<std::uint32_t>(result);
     m_task = EThreadTask_Idle;
     ret(result);
+    m_guardReason = m_pendingGuardReason;
+    m_pendingGuardReason = EGuardReason_None;
     m_isCorrectionRequested = false;
     m_lastResult = result != 0 ? 1 : 0;
     m_isCheckTermRequested = false;
@@ -407,13 +410,20 @@ void CECRClient::runTask(EThreadTask task) {
     bool isOperation = task == EThreadTask_Ping || task == EThreadTask_Confirm ||
                        task == EThreadTask_Purchase || task == EThreadTask_StartScenario ||
                        task == EThreadTask_SendFile || task == EThreadTask_ReqCurrReceipt ||
-                       task == EThreadTask_ReqDataFile || hasCatalogueEntry(task);
+                       task == EThreadTask_ReqDataFile || task == EThreadTask_ResolveOutcome ||
+                       hasCatalogueEntry(task);
     if (!isOperation) {
         idleWait(task); // idle, or a value without an operation
         return;
     }
     m_runningTask = task;
-    int result = runOperation(task);
+    int result;
+    if (task == EThreadTask_ResolveOutcome)
+        result = resolveOutcome();
+    else if (isMoneyMoving(task) && m_guard.isOn())
+        result = runGuarded(task);
+    else
+        result = runOperation(task);
     m_runningTask = EThreadTask_Idle;
     resetTask(result);
 }

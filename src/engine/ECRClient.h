@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ECRCodes.h"
+#include "engine/OutcomeGuard.h"
 #include "engine/ThreadTask.h"
 #include "engine/TransactData.h"
 #include "platform/Deadline.h"
@@ -144,6 +145,22 @@ public:
     int StartScenario();
     int correctTransaction(CTLVMessage& msg);
 
+    // ---- The outcome guard (see ECROutcome.cpp) ----
+    // Switches the guard (see COutcomeGuard::configure): 0, 1 when the path
+    // cannot be opened, 7 while a task runs (nothing changes then).
+    int configureGuard(const char* path);
+    int outcomeState() const { return m_guard.state(); }
+    // Starts the resolution: 0, 5 link closed, 7 another task runs, 8
+    // nothing in doubt. Recorded through ret.
+    int startResolve();
+    // Ends the doubt: 0, 7 while a task runs, 8 nothing in doubt.
+    int dismissOutcome();
+    // The library's own reason for the last failure (EGuardReason), 0 when
+    // the usual description applies.
+    int guardReason() const { return m_guardReason; }
+    // True for the operations that move money and that the guard watches.
+    static bool isMoneyMoving(EThreadTask task);
+
     // File transfer (see ECRFileTransfer.cpp).
     int SendFile();
     int ReqFile(VELA_DATA kind);
@@ -176,6 +193,11 @@ protected:
     std::uint8_t m_ecrCommand = 0;  // command sent with a file
     std::uint32_t m_screenNumber = 0;
     std::atomic<std::uint32_t> m_taskResult{0};
+    // The guard's reason for the last recorded code: cleared by every code
+    // recorded (recordError), set after it by a refusal of the guard and by
+    // the end of a task that the guard left in doubt. Read by the error
+    // description.
+    std::atomic<int> m_guardReason{EGuardReason_None};
 
 private:
     friend class EngineProbe;
@@ -198,6 +220,15 @@ private:
     std::atomic<bool> m_isStopRequested{false};
     bool m_isCorrectionRequested = false;
     bool m_isCheckTermRequested = false;
+    COutcomeGuard m_guard;
+    // Worker-only: the reason the running task will end with.
+    int m_pendingGuardReason = EGuardReason_None;
+    // Worker-only, for the guarded operation that runs: whether its request
+    // has been sent and how, and whether its final answer came in.
+    bool m_isRequestSent = false;
+    CECRProto::SendFate m_requestFate = CECRProto::SendFate::NotWritten;
+    bool m_isFinalAnswerSeen = false;
+    bool m_isFinalAckWritten = true;
     // Bitmap geometry sent with the first block: width, then height.
     std::uint32_t m_imageParams[2] = {0, 0};
 
@@ -274,6 +305,21 @@ private:
     // may write some of them (corrections, extras) while a request is built.
     CTransactData takeParameters();
 
+    // The outcome guard's worker side (ECROutcome.cpp).
+    int runGuarded(EThreadTask task);
+    int readBaseline(GuardedOperation& operation);
+    int lookup(CTLVMessage& request, unsigned answerType, CTLVMessage& answer);
+    int readBatchCount(std::uint32_t& count, bool& hasNumber, std::uint32_t& number);
+    int readTxnByOrder(std::uint32_t order, CTLVMessage& answer);
+    int finishGuarded(int result);
+    int resolveOutcome();
+    int judgeBatch(const GuardedOperation& op, int& state);
+    int judgeNewTransaction(const GuardedOperation& op, int& state);
+    int anchorStillInPlace(const GuardedOperation& op, bool& inPlace);
+    // The guard's refusal of task while an outcome is in doubt: 1, else 0.
+    // The caller holds the mutex and records the reason.
+    int refusalByGuardLocked(EThreadTask task);
+
     // File transfer steps (ECRFileTransfer.cpp).
     int readBitmapGeometry(const std::string& path);
     int sendFileBlocks(vela::CFile& file, std::uint8_t dataType, std::uint8_t command);
@@ -282,8 +328,21 @@ private:
 template <typename Store> int CECRClient::startIfIdle(EThreadTask task, Store store) {
     MutexLock lock(m_pMutex);
     int refused = refusalWhileBusyLocked();
-    if (refused != ECRC_OK)
-        return ret(refused);
+    bool refusedByGuard = false;
+    if (refused == ECRC_OK) {
+        refused = refusalByGuardLocked(task);
+        refusedByGuard = refused != ECRC_OK;
+    }
+    if (refused != ECRC_OK) {
+        int code = ret(refused);
+        if (refusedByGuard) {
+            m_guardReason = EGuardReason_OutcomeUnknown; // after ret, which clears it
+            // A caller that polls instead of reading the return value must
+            // not read the refused payment as a success.
+            m_lastResult = 1;
+        }
+        return code;
+    }
     store(m_transactData);
     m_task = task;
     m_lastResult = 2;

@@ -50,7 +50,14 @@ CTransactData CECRClient::takeParameters() {
 
 int CECRClient::sendRequest(CTLVMessage& msg) {
     m_proto.setTimeouts(0, CECRProto::kAckWaitMs);
-    if (m_proto.sendMessage(msg) != 0)
+    int rc = m_proto.sendMessage(msg);
+    if (!m_isRequestSent) {
+        // The first request of an operation is the one whose arrival decides
+        // whether a lost answer can have moved money.
+        m_isRequestSent = true;
+        m_requestFate = m_proto.lastSendFate();
+    }
+    if (rc != 0)
         return ECRC_SENDFAILED;
     msg.clear();
     return ECRC_OK;
@@ -186,6 +193,8 @@ int CECRClient::ProcessFinish(const MsgTypeSet& types, CTLVMessage& msg) {
     CTrace::Write("CECRClient::ProcessFinish | start");
     unsigned type = 0;
     if (msg.getTagNumValue(ETag_MsgType, type) == TLVC_OK && types.count(type) != 0) {
+        m_isFinalAnswerSeen = true;
+        m_isFinalAckWritten = m_proto.lastAckWritten();
         {
             MutexLock lock(m_pMutex);
             m_currentMsg.copy(msg);

@@ -4,7 +4,7 @@
 
 // The worker's current task. The facade sets an operation's task, the worker
 // runs it and sets the task back to idle when it ends. Values 37 and 40 are
-// unassigned; the worker treats them and every value above 41 like idle.
+// unassigned; the worker treats them and every value above 42 like idle.
 enum EThreadTask : std::int32_t {
     EThreadTask_None = 0, // before the worker first runs; treated as idle
     EThreadTask_Idle = 1,
@@ -46,4 +46,6 @@ enum EThreadTask : std::int32_t {
     EThreadTask_CashAdvance = 38,
     EThreadTask_ReadBankCard = 39,
     EThreadTask_ReqDataFile = 41,
+    // Asks the terminal's batch what became of the operation in doubt.
+    EThreadTask_ResolveOutcome = 42,
 };

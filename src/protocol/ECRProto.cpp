@@ -206,8 +206,11 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
         logBoth("error: communication flush failed");
         return false;
     }
+    m_isAttemptWritten = true;
     int writeRc = writeFrame(frame.data(), static_cast<unsigned>(frame.size()));
     if (writeRc != COMM_OK) {
+        // Part of the frame may be on the line: no proof of a refusal.
+        m_isAttemptUnanswered = true;
         CTrace::Write("error: communication write");
         logShort("error: communication write | rc = " + ToString(writeRc));
         // A terminal that has stopped taking bytes would only cost another
@@ -220,6 +223,7 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
     vela::traceFrame(ETraceDirection::Sent, frame.data(), frame.size());
     if (m_pCommunication->setReadTimeouts(0, kAckWaitMs) != COMM_OK) {
         logBoth("error: communication set read timeouts");
+        m_isAttemptUnanswered = true;
         return false;
     }
     unsigned char answer = 0;
@@ -228,6 +232,7 @@ bool CECRProto::sendAttempt(const std::vector<unsigned char>& frame, int& rc) {
         CTrace::Write("error: communication read ACK");
         logShort("error: communication read ACK, rc = " + ToString(readRc));
         logShort("error: ACK = 0");
+        m_isAttemptUnanswered = true;
         rc = ECRPC_NOACK;
         return true;
     }
@@ -275,12 +280,24 @@ bool CECRProto::judgeAnswer(unsigned char answer, int& rc) {
     default:
         logBoth("error: Unknown byte is received");
         writeByte(kEOT);
+        m_isAttemptUnanswered = true;
         rc = ECRPC_UNKNOWNACK;
         return true;
     }
 }
 
+CECRProto::SendFate CECRProto::fateOf(int rc) const {
+    if (rc == ECRPC_OK)
+        return SendFate::Acknowledged;
+    if (!m_isAttemptWritten)
+        return SendFate::NotWritten;
+    return m_isAttemptUnanswered ? SendFate::Unanswered : SendFate::Refused;
+}
+
 int CECRProto::sendMessage(CTLVMessage& message) {
+    m_isAttemptWritten = false;
+    m_isAttemptUnanswered = false;
+    m_lastSendFate = SendFate::NotWritten;
     CTrace::Write("CECRProto::sendMessage | sending message...");
     logShort("sending message");
     if (m_pCommunication == nullptr) {
@@ -312,6 +329,7 @@ int CECRProto::sendMessage(CTLVMessage& message) {
         return rc;
     }
     rc = ecrSend(dump.data(), built, xorOf(dump.data(), built), kAttempts);
+    m_lastSendFate = fateOf(rc);
     if (rc != ECRPC_OK)
         return rc;
     logShort("sending message ok!");
@@ -470,7 +488,7 @@ int CECRProto::readFrame(bool isStatus, unsigned char*& body, unsigned& length) 
     vela::traceFrame(ETraceDirection::Received, isStatus ? kStatusLead : kSTX, received.get(), size,
                      checksum);
     if (checksum == xorOf(received.get(), size)) {
-        writeByte(kACK);
+        m_isLastAckWritten = writeByte(kACK) == COMM_OK;
         body = received.release();
         length = size;
         return isStatus ? ECRPC_STATUSMSG : ECRPC_OK;

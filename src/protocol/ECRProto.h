@@ -42,6 +42,17 @@ extern "C" VELA_EXPORT const char* aECRPErrors[12];
 // check-terminal signal.
 class CECRProto {
 public:
+    // What became of the last message sent with sendMessage, as far as the
+    // line shows it. Only Refused and NotWritten prove that the terminal did
+    // not take the message: an attempt left unanswered (time-out, unknown
+    // byte, failed write) may have arrived with its answer lost.
+    enum class SendFate {
+        NotWritten,   // no byte of it was handed to the transport
+        Acknowledged, // the terminal answered ACK
+        Refused,      // every written attempt was answered NAK, or EOT came
+        Unanswered,   // written, and no clear refusal came back
+    };
+
     // Largest body the length field can carry, and the largest body taken in.
     static const unsigned kMaxSendBody = 65535;
     static const unsigned kMaxRecvBody = 4096;
@@ -72,6 +83,9 @@ public:
     // on every other result body is left untouched.
     int ecrRecv(unsigned char*& body, unsigned& length, int attempts);
     int recvMessage(CTLVMessage& message);
+    SendFate lastSendFate() const { return m_lastSendFate; }
+    // False when the ACK of the last frame received could not be written.
+    bool lastAckWritten() const { return m_isLastAckWritten; }
 
 private:
     int writeByte(unsigned char byte);
@@ -79,6 +93,7 @@ private:
     bool sendAttempt(const std::vector<unsigned char>& frame, int& rc);
     int readAnswer(unsigned char& answer);
     bool judgeAnswer(unsigned char answer, int& rc);
+    SendFate fateOf(int rc) const;
     void discardInput(unsigned count);
     bool recvAttempt(unsigned char*& body, unsigned& length, int& rc);
     int readFrame(bool isStatus, unsigned char*& body, unsigned& length);
@@ -90,4 +105,10 @@ private:
     // A check-terminal echo seen during an acknowledgement wait, reported by
     // the next receive.
     bool m_isCheckTerminalPending = false;
+    SendFate m_lastSendFate = SendFate::NotWritten;
+    // Set per sendMessage: an attempt wrote bytes, and one was left without a
+    // clear refusal.
+    bool m_isAttemptWritten = false;
+    bool m_isAttemptUnanswered = false;
+    bool m_isLastAckWritten = true;
 };

@@ -96,3 +96,65 @@ TEST_F(ProtoMessages, BrokenStatusBodyIsReportedWithoutAMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// What the line shows of a sent request: only a refusal the terminal gave
+// (NAK to every attempt, EOT) or a request that never reached the transport
+// proves that it was not taken; anything left unanswered may have arrived.
+TEST_F(ProtoMessages, SendFateTellsAProvenRefusalFromAnUnansweredRequest) {
+    using Fate = CECRProto::SendFate;
+    struct Case {
+        const char* name;
+        void (*script)(MemoryTransport&);
+        Fate fate;
+    };
+    const Case cases[] = {
+        {"ACK", [](MemoryTransport& t) { t.feed({0x06}); }, Fate::Acknowledged},
+        {"NAK three times",
+         [](MemoryTransport& t) { t.feed({0x15}), t.feed({0x15}), t.feed({0x15}); }, Fate::Refused},
+        {"NAK, then EOT", [](MemoryTransport& t) { t.feed({0x15}), t.feed({0x04}); },
+         Fate::Refused},
+        {"no answer", [](MemoryTransport&) {}, Fate::Unanswered},
+        {"NAK, then no answer", [](MemoryTransport& t) { t.feed({0x15}); }, Fate::Unanswered},
+        {"an unknown byte", [](MemoryTransport& t) { t.feed({0x41}); }, Fate::Unanswered},
+        {"a failed write, then NAKs",
+         [](MemoryTransport& t) {
+             t.writeResults.push_back({COMM_SENDFAILED, 0});
+             t.feed({0x15}), t.feed({0x15});
+         },
+         Fate::Unanswered},
+        {"not connected", [](MemoryTransport& t) { t.connectedResult = COMM_NOTCONNECTED; },
+         Fate::NotWritten},
+        {"every flush failing",
+         [](MemoryTransport& t) {
+             t.flushResults = {COMM_ERROR, COMM_ERROR, COMM_ERROR};
+         },
+         Fate::NotWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.script(*m_transport);
+        CTLVMessage ping;
+        ping.addTag(new CTLVTag(ETag_MsgType, 11u));
+        m_proto.sendMessage(ping);
+        EXPECT_EQ(int(m_proto.lastSendFate()), int(c.fate));
+    }
+}
+
+// An answer whose ACK cannot be written is told apart: for a payment, the
+// terminal may reverse what it approved.
+TEST_F(ProtoMessages, AnAckThatCannotBeWrittenIsReported) {
+    const Bytes answer = velaemu::buildFrame(velaemu::LeMessage().num(1, 2).num(14, 0).dump());
+    m_transport->feed(answer);
+    CTLVMessage received;
+    ASSERT_EQ(ECRPC_OK, m_proto.recvMessage(received));
+    EXPECT_TRUE(m_proto.lastAckWritten());
+    m_transport->feed(answer);
+    m_transport->writeResults.push_back({COMM_SENDFAILED, 0});
+    ASSERT_EQ(ECRPC_OK, m_proto.recvMessage(received));
+    EXPECT_FALSE(m_proto.lastAckWritten());
+}
+
+} // namespace

@@ -134,6 +134,10 @@ public:
     int Ping() override { return call("Ping"); }
     int CheckTerminal() override { return call("CheckTerminal"); }
     int ReqDataFile() override { return call("ReqDataFile"); }
+    int SetOutcomeGuard(const char* path) override { return call("SetOutcomeGuard", path); }
+    int OutcomeState() override { return call("OutcomeState"); }
+    int ResolveOutcome() override { return call("ResolveOutcome"); }
+    int DismissOutcome() override { return call("DismissOutcome"); }
     int get_DataFileBinary(char* buffer, int& length, int size) override {
         int rc = textCall("get_DataFileBinary", buffer, size);
         if (rc == 0)

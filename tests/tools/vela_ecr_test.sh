@@ -382,6 +382,29 @@ list-ports)
     run --json list-ports
     json_is '.ports | type == "array"'
     ;;
+journal)
+    # A payment whose answer is lost after the terminal committed it: in
+    # doubt, the next payment refused, then resolved from the batch.
+    start_terminal --tcp --fault lost-after-status
+    last="purchase --journal, answer lost"
+    run "$connection" --journal "$work/journal" purchase 10
+    expect 4 "result  in doubt"
+    expect_err "run resolve"
+    [ "$(stat -c %a "$work/journal")" = 640 ] || fail "journal mode $(stat -c %a "$work/journal")"
+    last="purchase --journal while in doubt"
+    run "$connection" --journal "$work/journal" purchase 10
+    expect 1 "result  refused"
+    expect_err "outcome is unknown"
+    last="resolve"
+    run "$connection" --journal "$work/journal" --json resolve
+    expect 0
+    json_is '.result == "approved" and .amount == 1000 and .invoice > 0 and .rrn != null'
+    run "$connection" --journal "$work/journal" resolve
+    expect 5 "result  nothing in doubt"
+    last="resolve without --journal"
+    run "$connection" resolve
+    expect 2
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -17,6 +17,8 @@ struct Plan {
     EFieldGroup fields = EFieldGroup::None;
     bool receipt = false;
     std::function<int(Result&)> after; // optional: extra work after success
+    bool movesMoney = false;           // guarded when a journal is given
+    bool resolves = false;             // the resolve command
 };
 
 bool amountArgument(const Options& o, std::size_t index, unsigned& amount) {
@@ -66,6 +68,7 @@ bool planPayments(const Options& o, const std::string& name, Plan& p) {
     unsigned add = static_cast<unsigned>(o.add);
     p.fields = EFieldGroup::Transaction;
     p.receipt = true;
+    p.movesMoney = name != "void";
     if (name == "purchase" && amountArgument(o, 1, amount))
         p.start = [=] { return VELALib_Purchase(amount, add, merchant); };
     else if (name == "refund" && !o.rrn.empty() && amountArgument(o, 1, amount))
@@ -151,6 +154,10 @@ bool planService(const Options& o, const std::string& name, Plan& p) {
         p.start = [] { return VELALib_ReqDataFile(); };
         std::string out = o.out;
         p.after = [out](Result& r) { return writeDataFile(out, r); };
+    } else if (name == "resolve" && bare && !o.journal.empty()) {
+        p.fields = EFieldGroup::Transaction;
+        p.resolves = true;
+        p.start = [] { return VELALib_ResolveOutcome(); };
     } else if (name == "send-file" && o.words.size() == 2 && o.fileType >= 0 &&
                o.fileCommand >= 0) {
         std::string path = o.words[1];
@@ -182,11 +189,40 @@ bool isKnown(const std::string& name) {
         "ping",     "info",       "check-connection", "purchase", "refund",
         "void",     "completion", "confirm",          "cancel",   "settlement",
         "totals",   "journal",    "last-settlement",  "receipt",  "txn",
-        "datafile", "send-file",  "list-ports",       "decode"};
+        "datafile", "send-file",  "list-ports",       "decode",   "resolve"};
     for (const char* known : names)
         if (name == known)
             return true;
     return false;
+}
+
+std::string errorDescription() {
+    char text[VELA_TEXT_SIZE] = {0};
+    return VELALib_LastErrorDescription(text) == 0 ? text : "";
+}
+
+// Settles the payment the journal leaves in doubt: 0 approved (with the
+// transaction's fields), 1 not charged, 4 still in doubt, 5 nothing in doubt.
+int runResolve(const Options& options, const Plan& p, Result& result) {
+    int status = kExitNothingInDoubt;
+    if (VELALib_OutcomeState() != VELA_OUTCOME_IN_DOUBT) {
+        result.outcome = "nothing in doubt";
+    } else {
+        status = runOperation(options, p.start, result);
+        int state = VELALib_OutcomeState();
+        if (state == VELA_OUTCOME_APPROVED) {
+            readFields(p.fields, result);
+        } else if (state == VELA_OUTCOME_NOT_CHARGED) {
+            result.outcome = "not charged";
+            status = kExitFailed;
+        } else {
+            result.outcome = "in doubt";
+            status = kExitTimedOut;
+        }
+    }
+    report(options, result, status == kExitNothingInDoubt ? kExitOk : status);
+    tearDown();
+    return status;
 }
 
 } // namespace
@@ -235,7 +271,21 @@ int runCommand(const Options& options) {
         tearDown();
         return status;
     }
+    if (p.resolves)
+        return runResolve(options, p, result);
+    bool guarded = p.movesMoney && !options.journal.empty();
+    bool earlierInDoubt = guarded && VELALib_OutcomeState() == VELA_OUTCOME_IN_DOUBT;
     status = runOperation(options, p.start, result);
+    if (earlierInDoubt) {
+        // Refused by the library: an earlier payment must be resolved first.
+        result.outcome = "refused";
+        result.errorKind = VELALib_LastErrorCode();
+        result.description = errorDescription();
+    } else if (guarded && status != kExitOk && VELALib_OutcomeState() == VELA_OUTCOME_IN_DOUBT) {
+        result.outcome = "in doubt";
+        result.description += "; the terminal may have taken the payment: run resolve";
+        status = kExitTimedOut;
+    }
     readFields(p.fields, result);
     if (p.receipt)
         readReceipt(result);

@@ -29,7 +29,8 @@ enum EOptionId {
     kPrint,
     kOut,
     kType,
-    kCommand
+    kCommand,
+    kJournal
 };
 
 const option kLongOptions[] = {
@@ -56,6 +57,7 @@ const option kLongOptions[] = {
     {"out", required_argument, nullptr, kOut},
     {"type", required_argument, nullptr, kType},
     {"command", required_argument, nullptr, kCommand},
+    {"journal", required_argument, nullptr, kJournal},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -147,6 +149,10 @@ bool takeGeneral(int id, const std::string& arg, Options& o, bool& ok) {
         break;
     case 'v':
         o.verbose = true;
+        break;
+    case kJournal:
+        o.journal = arg;
+        ok = !arg.empty();
         break;
     default:
         return false;
@@ -272,6 +278,8 @@ void printUsage(FILE* out) {
                "  --json                   one JSON object instead of name value lines\n"
                "  --quiet                  no output; only the exit status\n"
                "  -v, --verbose            each status message of the terminal as it arrives\n"
+               "  --journal FILE           outcome journal: payments whose answer is lost\n"
+               "                           can be settled later with 'resolve'\n"
                "  --help, --version\n\n"
                "Commands:\n"
                "  ping | info | check-connection\n"
@@ -286,9 +294,13 @@ void printUsage(FILE* out) {
                "  datafile --out FILE\n"
                "  send-file PATH --type T --command C\n"
                "  list-ports               serial devices of this host (none is opened)\n"
-               "  decode HEX...            a frame or body from a trace line, offline\n\n"
+               "  decode HEX...            a frame or body from a trace line, offline\n"
+               "  resolve --journal FILE   what became of the payment in doubt, from the\n"
+               "                           terminal's batch\n\n"
                "AMOUNT: 125.50 or 125 (major units). Exit status: 0 success, 1 declined or\n"
-               "failed, 2 usage, 3 no connection, 4 timed out and cancelled.\n",
+               "failed, 2 usage, 3 no connection, 4 timed out and cancelled, or the\n"
+               "payment's outcome in doubt; resolve: 0 approved, 1 not charged, 4 still in\n"
+               "doubt, 5 nothing in doubt.\n",
                out);
 }
 

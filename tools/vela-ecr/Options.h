@@ -15,7 +15,8 @@ enum EExit {
     kExitFailed = 1,
     kExitUsage = 2,
     kExitNoConnection = 3,
-    kExitTimedOut = 4
+    kExitTimedOut = 4, // also: the outcome of a payment is in doubt
+    kExitNothingInDoubt = 5
 };
 
 struct Options {
@@ -30,6 +31,8 @@ struct Options {
     bool trace = false;
     double timeoutSeconds = 0;
     bool json = false, quiet = false, verbose = false;
+    // The outcome journal: switches the library's outcome guard on.
+    std::string journal;
 
     // Options of the commands.
     long long minor = -1, add = 0, invoice = -1, order = -1;

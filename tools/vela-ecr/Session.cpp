@@ -78,6 +78,10 @@ int setUp(const Options& options) {
         std::fprintf(stderr, "vela-ecr: cannot log to %s\n", log.c_str());
         return kExitFailed;
     }
+    if (!options.journal.empty() && VELALib_SetOutcomeGuard(options.journal.c_str()) != 0) {
+        std::fprintf(stderr, "vela-ecr: cannot use the journal %s\n", options.journal.c_str());
+        return kExitFailed;
+    }
     return 0;
 }
 

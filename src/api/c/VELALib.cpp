@@ -517,3 +517,19 @@ int VELALib_DataFile(char* buffer) {
 int VELALib_DataFileBinary(char* buffer, int* length) {
     return binaryResult(buffer, length);
 }
+
+int VELALib_SetOutcomeGuard(const char* journalPath) {
+    return commandResult([&](CVELAClient& client) { return client.SetOutcomeGuard(journalPath); });
+}
+
+int VELALib_OutcomeState(void) {
+    return withInstance(kFailed, [](CVELAClient& client) { return client.OutcomeState(); });
+}
+
+int VELALib_ResolveOutcome(void) {
+    return commandResult([](CVELAClient& client) { return client.ResolveOutcome(); });
+}
+
+int VELALib_DismissOutcome(void) {
+    return commandResult([](CVELAClient& client) { return client.DismissOutcome(); });
+}

@@ -359,6 +359,35 @@ VELA_JNI(jint, ReqDataFile)(JNIEnv*, jclass) {
     return command([](CVELAClient& c) { return c.ReqDataFile(); });
 }
 
+// ---- Outcome guard ------------------------------------------------------------
+
+// The path is a file name, not terminal text: it goes to the system as the
+// JVM's UTF-8 form, unconverted. Null switches the guard off.
+VELA_JNI(jint, SetOutcomeGuard)(JNIEnv* env, jclass, jstring journalPath) {
+    return command([&](CVELAClient& c) {
+        if (journalPath == nullptr)
+            return c.SetOutcomeGuard(nullptr);
+        const char* path = env->GetStringUTFChars(journalPath, nullptr);
+        if (path == nullptr)
+            return kFailed;
+        int rc = c.SetOutcomeGuard(path);
+        env->ReleaseStringUTFChars(journalPath, path);
+        return rc;
+    });
+}
+
+VELA_JNI(jint, OutcomeState)(JNIEnv*, jclass) {
+    return command([](CVELAClient& c) { return c.OutcomeState(); });
+}
+
+VELA_JNI(jint, ResolveOutcome)(JNIEnv*, jclass) {
+    return command([](CVELAClient& c) { return c.ResolveOutcome(); });
+}
+
+VELA_JNI(jint, DismissOutcome)(JNIEnv*, jclass) {
+    return command([](CVELAClient& c) { return c.DismissOutcome(); });
+}
+
 // ---- Byte results -----------------------------------------------------------
 
 VELA_JNI(jint, LastResult)(JNIEnv*, jclass) {

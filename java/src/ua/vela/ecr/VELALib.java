@@ -518,6 +518,69 @@ public final class VELALib {
      */
     public static native int ReqDataFile();
 
+    // ---- Outcome guard ------------------------------------------------------
+    // Settles a payment whose answer was lost from the terminal's own batch
+    // (see VELALib_SetOutcomeGuard in velaecr.h). Money-moving operations:
+    // Purchase, PurchaseService, Refund, Completion, CashAdvance, Deposit.
+
+    /** {@link #OutcomeState()}: nothing in doubt; the last result tells. */
+    public static final int OUTCOME_NONE = 0;
+    /** {@link #OutcomeState()}: the money may or may not have moved. */
+    public static final int OUTCOME_IN_DOUBT = 1;
+    /** {@link #OutcomeState()}: resolved, the money moved. */
+    public static final int OUTCOME_APPROVED = 2;
+    /** {@link #OutcomeState()}: resolved or proven, the money did not move. */
+    public static final int OUTCOME_NOT_CHARGED = 3;
+
+    /**
+     * Switches the outcome guard. With it on, each money-moving operation
+     * first reads the terminal's batch count and number and is journaled
+     * (no card data) before its request goes out; one that ends without its
+     * final answer leaves its outcome in doubt, and new money-moving
+     * operations are refused (code 1) until it is resolved or dismissed. An
+     * operation left open in the journal by a process that died is in doubt
+     * as soon as this returns. Blocks while the journal is read.
+     *
+     * @param journalPath null: off (the default); "": on, journal in memory;
+     *        else the journal file (created with mode 0640, appended)
+     * @return 0; 1 the file cannot be opened or is not a journal (nothing
+     *         changes); 7 an operation runs
+     * @since 1.6
+     */
+    public static native int SetOutcomeGuard(String journalPath);
+
+    /**
+     * The outcome state of the last money-moving operation; returns at once.
+     *
+     * @return {@link #OUTCOME_NONE}, {@link #OUTCOME_IN_DOUBT},
+     *         {@link #OUTCOME_APPROVED} or {@link #OUTCOME_NOT_CHARGED}; 1
+     *         also without an instance
+     * @since 1.6
+     */
+    public static native int OutcomeState();
+
+    /**
+     * Starts asking the terminal's batch what became of the operation in
+     * doubt, after reconnecting. Poll {@link #LastResult()}: 0 resolved
+     * ({@link #OutcomeState()} then reads approved, with the result fields
+     * reading the transaction, or not charged); 1 still in doubt, and
+     * {@link #LastErrorDescription()} says why.
+     *
+     * @return 0 started; 5 not connected; 7 another operation runs; 8
+     *         nothing in doubt
+     * @since 1.6
+     */
+    public static native int ResolveOutcome();
+
+    /**
+     * Ends the doubt without resolving it (a supervisor's decision, recorded
+     * in the journal); the state becomes {@link #OUTCOME_NONE}.
+     *
+     * @return 0; 7 an operation runs; 8 nothing in doubt
+     * @since 1.6
+     */
+    public static native int DismissOutcome();
+
     // ---- Byte results: the value 0..255, or the code ------------------------
 
     /**

@@ -129,7 +129,9 @@ public final class VELALibTest {
     private static void nullTextArgumentsAreRefused() {
         VELALib.InitializeVELA();
         for (Method m : nativeMethods()) {
-            if (!java.util.Arrays.asList(m.getParameterTypes()).contains(String.class)) {
+            // A null journal path is no error: it switches the outcome guard off.
+            if (!java.util.Arrays.asList(m.getParameterTypes()).contains(String.class)
+                    || m.getName().equals("SetOutcomeGuard")) {
                 continue;
             }
             Object result = call(m, arguments(m, null));
@@ -207,6 +209,7 @@ public final class VELALibTest {
         purchaseWithCyrillicInput(terminal);
         receiptComesBackWhole();
         dataFileComesBackWhole(terminal.dataFileBytes);
+        guardedPurchaseIsJournaled();
         check(VELALib.CommClose() == 0, "CommClose -> 0");
         VELALib.UninitializeVELA();
     }
@@ -258,5 +261,22 @@ public final class VELALibTest {
         small.start();
         small.join(OPERATION_LIMIT_MS);
         check(cyrillicLetters(size - 256).equals(text[0]), "DataFile on a small stack -> the text up to the NUL");
+    }
+
+    private static void guardedPurchaseIsJournaled() throws Exception {
+        java.io.File journal = java.io.File.createTempFile("velaecr-journal", ".bin");
+        check(journal.delete(), "a fresh journal path");
+        check(VELALib.SetOutcomeGuard("/nonexistent-dir/journal") == 1, "SetOutcomeGuard on an unusable path -> 1");
+        check(VELALib.SetOutcomeGuard(journal.getPath()) == 0, "SetOutcomeGuard(path) -> 0");
+        check(VELALib.OutcomeState() == VELALib.OUTCOME_NONE, "OutcomeState with a new journal -> 0");
+        check(VELALib.ResolveOutcome() == 8, "ResolveOutcome with nothing in doubt -> 8");
+        check(VELALib.DismissOutcome() == 8, "DismissOutcome with nothing in doubt -> 8");
+        check(VELALib.Purchase(4200, 0, 0) == 0, "guarded Purchase -> 0");
+        check(waitForEnd(), "the guarded purchase ends approved, got " + VELALib.LastErrorDescription());
+        check(VELALib.Amount() == 4200, "guarded purchase Amount -> 4200, got " + VELALib.Amount());
+        check(VELALib.OutcomeState() == VELALib.OUTCOME_NONE, "OutcomeState after an answered purchase -> 0");
+        check(journal.length() > 0, "the journal was written");
+        check(VELALib.SetOutcomeGuard(null) == 0, "SetOutcomeGuard(null) switches the guard off -> 0");
+        check(journal.delete(), "journal removed");
     }
 }
