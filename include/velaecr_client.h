@@ -49,7 +49,8 @@
  * Threads
  *   Every method may be called from any thread, also while an operation
  *   runs; the instance serialises what the calls and its worker share. The
- *   destructor must not overlap any other call on the same instance.
+ *   destructor must not overlap any other call on the same instance, with
+ *   one exception: threads blocked in WaitResult() are woken and waited for.
  *
  * Ownership
  *   create() and VELAFactory::createVELAIns() return a new instance owned
@@ -288,6 +289,17 @@ public:
     /* No C function of its own: the same value as get_TeminalInfo(), kept for
      * hosts that use the corrected name. */
     virtual int get_TerminalInfo(char* buffer, int size) = 0;
+    /* VELALib_WaitResult(): waits, without polling, until the running
+     * operation ends, a new status message arrives (one that arrives while
+     * the call waits) or timeoutMs milliseconds pass, then writes the last
+     * result (0 succeeded, 1 failed, 2 still running) into value, exactly as
+     * get_LastResult() would. Returns at once when no operation runs or
+     * timeoutMs is 0. CommClose() and Cancel() from another thread wake it.
+     * Any number of threads may wait at once. Returns 0; 1 when the instance
+     * is being destroyed (the destructor wakes every waiter and waits until
+     * all have returned, so a waiter never touches a freed instance; value is
+     * then unchanged). */
+    virtual int WaitResult(unsigned int timeoutMs, unsigned char& value) = 0;
 };
 
 /* Makes and frees instances of the class interface. */

@@ -23,6 +23,8 @@ CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {
 }
 
 CVELAECRClient::~CVELAECRClient() {
+    // No thread may still be waiting for a result when the instance goes.
+    releaseWaiters();
     CommClose();
 }
 
@@ -109,6 +111,44 @@ int CVELAECRClient::get_LastResult(unsigned char& value) {
     VELALogger::WriteDetailed("call get_LastResult()");
     std::uint32_t taskResult = 0;
     value = readLastResult(taskResult);
+    if (value == 1 && taskResult != 0)
+        m_lastCode = taskResult;
+    return ECRC_OK;
+}
+
+namespace {
+// Keeps the instance from being freed while a thread waits on it.
+class WaitTicket {
+public:
+    explicit WaitTicket(CECRClient& engine) : m_engine(engine), m_entered(engine.enterWait()) {}
+    ~WaitTicket() {
+        if (m_entered)
+            m_engine.leaveWait();
+    }
+    WaitTicket(const WaitTicket&) = delete;
+    WaitTicket& operator=(const WaitTicket&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    CECRClient& m_engine;
+    bool m_entered;
+};
+} // namespace
+
+// What get_LastResult gives, once the running operation has ended, a status
+// message has come in, or timeoutMs has passed. An instance being freed
+// gives 1 at once.
+int CVELAECRClient::WaitResult(unsigned int timeoutMs, unsigned char& value) {
+    WaitTicket ticket(*this);
+    if (!ticket.entered())
+        return ECRC_ERROR;
+    VELALogger::WriteDetailed("call WaitResult()");
+    std::uint32_t taskResult = 0;
+    bool released = false;
+    std::uint8_t lastResult = waitForResult(timeoutMs, taskResult, released);
+    if (released)
+        return ECRC_ERROR;
+    value = lastResult;
     if (value == 1 && taskResult != 0)
         m_lastCode = taskResult;
     return ECRC_OK;

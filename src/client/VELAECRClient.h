@@ -126,6 +126,7 @@ public:
     int get_PanHash(char* buffer, int size) override;
     int get_SlipPrinted(unsigned char& value) override;
     int get_TerminalInfo(char* buffer, int size) override;
+    int WaitResult(unsigned int timeoutMs, unsigned char& value) override;
 
     virtual int get_CardNumber(char* buffer, int size);
     // Returns code and records it in the last-result state. Never takes the

@@ -94,6 +94,7 @@ bool CVELAECRClient::closeConnection() {
     stopThread();
     m_proto.close();
     clearCurrentMsg();
+    wakeWaiters();
     return taskRunning;
 }
 

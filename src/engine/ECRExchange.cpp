@@ -60,6 +60,7 @@ void CECRClient::keepStatus(CTLVMessage& msg) {
     MutexLock lock(m_pMutex);
     m_lastRecvTime = std::chrono::steady_clock::now();
     m_currentMsg.copy(msg);
+    announceResultLocked();
 }
 
 CECRClient::Outcome CECRClient::serveCancel(const ExchangePolicy& policy) {

@@ -79,7 +79,7 @@ std::set<std::string> declaredFunctions() {
 
 TEST(ExportedSymbols, EveryDeclaredFunctionIsExported) {
     std::set<std::string> declared = declaredFunctions();
-    ASSERT_EQ(declared.size(), 103u);
+    ASSERT_EQ(declared.size(), 104u);
     std::set<std::string> exported = exportedSymbols(VELAECR_LIBRARY, false);
     ASSERT_FALSE(exported.empty()) << "nm gave no symbols";
     for (const std::string& name : declared)
