@@ -14,13 +14,9 @@ namespace {
 const ESeverityLevel kLoggingOff = static_cast<ESeverityLevel>(5);
 } // namespace
 
-CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {
-    try {
-        gvLoggingInit("", kLoggingOff);
-    } catch (...) {
-        // Logging stays as it was; the instance works without it.
-    }
-}
+// Logging starts switched off: the instance's log has no file until its
+// useLogging names one.
+CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {}
 
 CVELAECRClient::~CVELAECRClient() {
     // No thread may still be waiting for a result when the instance goes.
@@ -46,16 +42,19 @@ int CVELAECRClient::startOperation(EThreadTask task) {
 }
 
 int CVELAECRClient::Confirm() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Confirm()");
     return startOperation(EThreadTask_Confirm);
 }
 
 int CVELAECRClient::Ping() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Ping()");
     return startOperation(EThreadTask_Ping);
 }
 
 int CVELAECRClient::Cancel() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Cancel()");
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
@@ -64,17 +63,20 @@ int CVELAECRClient::Cancel() {
 }
 
 int CVELAECRClient::CheckTerminal() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CheckTerminal() ");
     requestCheckTerminal();
     return ECRC_OK;
 }
 
 int CVELAECRClient::UseMac(unsigned char, const char*) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call UseMac()");
     return ret(ECRC_OK);
 }
 
 int CVELAECRClient::useLogging(unsigned char level, const char* path) {
+    CLogScope logScope(&m_log);
     if (path == nullptr)
         return ECRC_ERROR;
     ESeverityLevel threshold = kLoggingOff;
@@ -85,7 +87,7 @@ int CVELAECRClient::useLogging(unsigned char level, const char* path) {
     else if (level == 3 || level == '3')
         threshold = info; // also one line per frame and control byte
     try {
-        gvLoggingInit(path, threshold);
+        m_log.configure(path, threshold);
     } catch (...) {
         return ECRC_ERROR;
     }
@@ -96,6 +98,7 @@ int CVELAECRClient::useLogging(unsigned char level, const char* path) {
 }
 
 int CVELAECRClient::SetErrorLang(unsigned char language) {
+    CLogScope logScope(&m_log);
     static const char* const kLanguages[] = {"English", "Ukrainian", "Russian"};
     VELALogger::WriteShort("call SetErrorLang()");
     if (language > 2) {
@@ -108,6 +111,7 @@ int CVELAECRClient::SetErrorLang(unsigned char language) {
 }
 
 int CVELAECRClient::get_LastResult(unsigned char& value) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LastResult()");
     std::uint32_t taskResult = 0;
     value = readLastResult(taskResult);
@@ -139,6 +143,7 @@ private:
 // message has come in, or timeoutMs has passed. An instance being freed
 // gives 1 at once.
 int CVELAECRClient::WaitResult(unsigned int timeoutMs, unsigned char& value) {
+    CLogScope logScope(&m_log);
     WaitTicket ticket(*this);
     if (!ticket.entered())
         return ECRC_ERROR;
@@ -155,12 +160,14 @@ int CVELAECRClient::WaitResult(unsigned int timeoutMs, unsigned char& value) {
 }
 
 int CVELAECRClient::get_LastErrorCode(unsigned char& value) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LastErrorCode()");
     value = static_cast<unsigned char>(m_errorKind & 0xFF);
     return ECRC_OK;
 }
 
 int CVELAECRClient::get_LibraryVersion(char* buffer, int size) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LibraryVersions() ");
     if (buffer == nullptr || size < 0 || static_cast<std::size_t>(size) < m_version.size())
         return ECRC_ERROR;

@@ -41,6 +41,7 @@ void storeCurrency(char (&field)[4], const char* code) {
 } // namespace
 
 int CVELAECRClient::Purchase(unsigned int amount, unsigned int addAmount, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     CTrace::Write("CVELAECRClient::Purchase | start");
     VELALogger::WriteShort("call Purchase()");
     logNumber("Amount: ", amount);
@@ -60,6 +61,7 @@ int CVELAECRClient::Purchase(unsigned int amount, unsigned int addAmount, unsign
 
 int CVELAECRClient::Refund(unsigned int amount, unsigned int addAmount, unsigned char merchIdx,
                            char* rrn) {
+    CLogScope logScope(&m_log);
     if (rrn == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call Refund()");
@@ -76,6 +78,7 @@ int CVELAECRClient::Refund(unsigned int amount, unsigned int addAmount, unsigned
 }
 
 int CVELAECRClient::Void(unsigned int invoiceNum, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Void()");
     logNumber("InvoceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
@@ -94,15 +97,18 @@ int CVELAECRClient::startWithMerchant(const char* callLine, EThreadTask task,
 }
 
 int CVELAECRClient::Settlement(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call Settlement()", EThreadTask_Settlement, merchIdx);
 }
 
 int CVELAECRClient::PrintBatchTotals(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call PrintBatchTotals()", EThreadTask_PrintBatchTotals, merchIdx);
 }
 
 int CVELAECRClient::PurchaseService(unsigned char merchIdx, unsigned int amount,
                                     char* serviceParams) {
+    CLogScope logScope(&m_log);
     if (serviceParams == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call PurchaseService()");
@@ -117,6 +123,7 @@ int CVELAECRClient::PurchaseService(unsigned char merchIdx, unsigned int amount,
 }
 
 int CVELAECRClient::IdentifyCard(unsigned char merchIdx, char* currCode, unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     if (currCode == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call IdentifyCard()");
@@ -132,11 +139,13 @@ int CVELAECRClient::IdentifyCard(unsigned char merchIdx, char* currCode, unsigne
 }
 
 int CVELAECRClient::GetTxnNum() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call GetTxnNum()");
     return startOperation(EThreadTask_GetTxnNum);
 }
 
 int CVELAECRClient::GetTxnDataByOrder(unsigned int orderNum) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call GetTxnDataByOrder()");
     logNumber("OrderNum: ", orderNum);
     return startOperation(EThreadTask_GetTxnDataByOrder,
@@ -144,6 +153,7 @@ int CVELAECRClient::GetTxnDataByOrder(unsigned int orderNum) {
 }
 
 int CVELAECRClient::GetTxnDataByInv(unsigned int invoiceNum, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call GetTxnDataByInv()");
     logNumber("InvoiceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
@@ -154,28 +164,34 @@ int CVELAECRClient::GetTxnDataByInv(unsigned int invoiceNum, unsigned char merch
 }
 
 int CVELAECRClient::GetBatchTotals(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call GetBatchTotals()", EThreadTask_GetBatchTotals, merchIdx);
 }
 
 int CVELAECRClient::CheckConnection(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call CheckConnection()", EThreadTask_CheckConnection, merchIdx);
 }
 
 int CVELAECRClient::ReqCurrReceipt() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReqCurrReceipt()");
     return startOperation(EThreadTask_ReqCurrReceipt);
 }
 
 int CVELAECRClient::PrintLastSettleCopy(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call PrintLastSettleCopy()", EThreadTask_PrintLastSettleCopy,
                              merchIdx);
 }
 
 int CVELAECRClient::PrintBatchJournal(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call PrintBatchJournal()", EThreadTask_PrintBatchJournal, merchIdx);
 }
 
 int CVELAECRClient::ReqReceiptByInv(unsigned int invoiceNum, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReqReceiptByInv()");
     logNumber("InvoiceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
@@ -186,6 +202,7 @@ int CVELAECRClient::ReqReceiptByInv(unsigned int invoiceNum, unsigned char merch
 }
 
 int CVELAECRClient::SetControlMode(bool mode) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetControlMode()");
     logNumber("ctrlMode: ", mode ? 1 : 0);
     return startOperation(EThreadTask_SetControlMode,
@@ -193,6 +210,7 @@ int CVELAECRClient::SetControlMode(bool mode) {
 }
 
 int CVELAECRClient::ReadKey(unsigned char timeOut) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReadKey()");
     logNumber("TimeOut: ", timeOut);
     return startOperation(EThreadTask_ReadKey,
@@ -202,6 +220,7 @@ int CVELAECRClient::ReadKey(unsigned char timeOut) {
 // Sends the screen block built by SetLine. The next SetLine starts a new
 // block, also when this call is refused because the worker is busy.
 int CVELAECRClient::DisplayText(unsigned char beep) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call DisplayText()");
     logNumber("Beep: ", beep);
     int code = ECRC_OK;
@@ -214,6 +233,7 @@ int CVELAECRClient::DisplayText(unsigned char beep) {
 
 int CVELAECRClient::SetLine(unsigned char row, unsigned char col, const char* text,
                             unsigned char invert) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetLine()");
     logNumber("Row: ", row);
     logNumber("Col: ", col);
@@ -224,6 +244,7 @@ int CVELAECRClient::SetLine(unsigned char row, unsigned char col, const char* te
 }
 
 int CVELAECRClient::ExchangeStatuses(unsigned char ecrStatus) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ExchangeStatuses()");
     logNumber("ECRStatus: ", ecrStatus);
     return startOperation(EThreadTask_ExchangeStatuses,
@@ -232,6 +253,7 @@ int CVELAECRClient::ExchangeStatuses(unsigned char ecrStatus) {
 
 int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, const char* rrn,
                                unsigned int invoiceNum) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Completion()");
     logNumber("MerchIdx: ", merchIdx);
     logNumber("Amount: ", amount);
@@ -246,11 +268,13 @@ int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, cons
 }
 
 int CVELAECRClient::ReadCard() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReadCard()");
     return startOperation(EThreadTask_ReadCard);
 }
 
 int CVELAECRClient::Balance(unsigned char merchIdx, const char* currCode, unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Balance()");
     logNumber("MerchIdx: ", merchIdx);
     logText("CurrCode: ", currCode);
@@ -282,21 +306,25 @@ int CVELAECRClient::startWithCurrency(const char* callLine, EThreadTask task,
 
 int CVELAECRClient::Deposit(unsigned char merchIdx, unsigned int amount, const char* currCode,
                             unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     return startWithCurrency("call Deposit()", EThreadTask_Deposit, merchIdx, amount, currCode,
                              accNumber);
 }
 
 int CVELAECRClient::POSGetInfo() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call POSGetInfo()");
     return startOperation(EThreadTask_POSGetInfo);
 }
 
 int CVELAECRClient::POSExTransaction() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call POSExTransaction()");
     return startOperation(EThreadTask_POSExTransaction);
 }
 
 int CVELAECRClient::SelectApp(const char* appName, unsigned int appIdx) {
+    CLogScope logScope(&m_log);
     if (appName == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call SelectApp()");
@@ -309,11 +337,13 @@ int CVELAECRClient::SelectApp(const char* appName, unsigned int appIdx) {
 }
 
 int CVELAECRClient::CloseApp() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CloseApp()");
     return startOperation(EThreadTask_CloseApp);
 }
 
 int CVELAECRClient::StartScenario(unsigned int scenarioID, const char* scenarioData) {
+    CLogScope logScope(&m_log);
     if (scenarioData == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call StartScenario()");
@@ -337,12 +367,14 @@ int CVELAECRClient::storeExtraData(std::string CTransactData::*member, const cha
 }
 
 int CVELAECRClient::SetExtraPrintData(const char* data) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetExtraPrintData()");
     logText("ExtraPrintData: ", data);
     return storeExtraData(&CTransactData::m_extraPrintData, data);
 }
 
 int CVELAECRClient::SetExtraXmlData(const char* data) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetExtraXmlData()");
     logText("ExtraXmlData: ", data);
     return storeExtraData(&CTransactData::m_extraXmlData, data);
@@ -350,6 +382,7 @@ int CVELAECRClient::SetExtraXmlData(const char* data) {
 
 // The file is read and checked by the worker when it sends it.
 int CVELAECRClient::SendFile(const char* path, unsigned char dataType, unsigned char command) {
+    CLogScope logScope(&m_log);
     if (path == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call SendFile() ");
@@ -365,6 +398,7 @@ int CVELAECRClient::SendFile(const char* path, unsigned char dataType, unsigned 
 
 // The screen number stays in force for every later DisplayText.
 int CVELAECRClient::SetScreen(unsigned int screenNumber) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetScreen() ");
     logNumber("ScreenNumber: ", screenNumber);
     return guardedStore([&](CTransactData&) { m_screenNumber = screenNumber; });
@@ -373,6 +407,7 @@ int CVELAECRClient::SetScreen(unsigned int screenNumber) {
 // Asks a running purchase or scenario to correct its amounts. Needs no
 // connection, does not look at the worker and leaves the last result alone.
 int CVELAECRClient::CorrectTransaction(unsigned int amount, unsigned int addAmount) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CorrectTransaction() ");
     logNumber("Amount: ", amount);
     logNumber("lAddAmount: ", addAmount);
@@ -382,16 +417,19 @@ int CVELAECRClient::CorrectTransaction(unsigned int amount, unsigned int addAmou
 
 int CVELAECRClient::CashAdvance(unsigned char merchIdx, unsigned int amount, const char* currCode,
                                 unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     return startWithCurrency("call CashAdvance()", EThreadTask_CashAdvance, merchIdx, amount,
                              currCode, accNumber);
 }
 
 int CVELAECRClient::ReadBankCard() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReadBankCard()");
     return startOperation(EThreadTask_ReadBankCard);
 }
 
 int CVELAECRClient::ReqDataFile() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReqDataFile()");
     return startOperation(EThreadTask_ReqDataFile);
 }

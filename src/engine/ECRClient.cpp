@@ -371,6 +371,8 @@ void* CECRClient::threadEntry(void* engine) {
 }
 
 int CECRClient::threadFunc() {
+    // Everything the worker logs belongs to this instance.
+    CLogScope logScope(&m_log);
     {
         // Started and idle in one step: whoever waits for the start may set
         // a task at once. A task set before the worker began stays.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/VELALogger.h"
 #include "engine/ECRCodes.h"
 #include "engine/ThreadTask.h"
 #include "engine/TransactData.h"
@@ -181,6 +182,9 @@ protected:
     // no caller's thread touches the transport, so it may be replaced.
     void setLinkOpen(bool open);
 
+    // The instance's own log. Its worker writes into it; the facade enters
+    // it on the caller's thread for each call (CLogScope).
+    CInstanceLog m_log;
     CECRProto m_proto;
     std::atomic<std::uint8_t> m_lastResult{0}; // 0 succeeded, 1 failed, 2 running
     std::atomic<std::uint32_t> m_errorKind{0}; // 0..4, see ret
