@@ -148,7 +148,10 @@ struct LogFile {
     boost::shared_ptr<FileSink> sink;
     unsigned target = 0;
     std::vector<CInstanceLog::State*> owners; // under the registry's mutex
-    std::atomic<int> ownerCount{0};
+    // Set once a second instance has joined: from then on, until the file
+    // is closed, every instance line names its instance, so that the lines
+    // stay readable after the others have left.
+    std::atomic<bool> shared{false};
     // The lowest threshold of its owners: lines of no instance pass it.
     std::atomic<int> broadcastThreshold{kOff};
 };
@@ -253,7 +256,6 @@ void leaveFileLocked(Registry& reg, CInstanceLog::State& owner) {
         return;
     file->owners.erase(std::remove(file->owners.begin(), file->owners.end(), &owner),
                        file->owners.end());
-    file->ownerCount = static_cast<int>(file->owners.size());
     if (file->owners.empty()) {
         logging::core::get()->remove_sink(file->sink);
         retireSink(file->sink, reg.retired);
@@ -272,7 +274,8 @@ void configureOwner(CInstanceLog::State& owner, const std::string& path, ESeveri
         if (owner.file != file) {
             leaveFileLocked(reg, owner);
             file->owners.push_back(&owner);
-            file->ownerCount = static_cast<int>(file->owners.size());
+            if (file->owners.size() > 1)
+                file->shared = true;
             std::lock_guard<std::mutex> ownerLock(owner.mutex);
             owner.file = file;
             owner.hasFile = true;
@@ -316,7 +319,7 @@ int writeForInstance(CInstanceLog::State& owner, ESeverityLevel level, const std
     if (!owner.file)
         return 0;
     std::string message = CurrentThreadIDToString() + " ";
-    if (owner.file->ownerCount.load() > 1)
+    if (owner.file->shared.load())
         message += "[" + owner.name + "] ";
     return push(level, owner.file->target, message + text);
 }

@@ -244,7 +244,8 @@ TEST_F(Logging, InstanceLinesStayInTheirFileAndLinesOfNoInstanceReachEvery) {
 }
 
 // Instances on one file share it: from the second one on, their lines name
-// their instance, and the file stays open until the last one leaves.
+// their instance (also after the others have left), and the file stays open
+// until the last one leaves.
 TEST_F(Logging, InstancesSharingAFileNameTheirLines) {
     std::string shared = path("shared.log");
     auto first = std::make_unique<CInstanceLog>();
@@ -270,7 +271,8 @@ TEST_F(Logging, InstancesSharingAFileNameTheirLines) {
     std::vector<std::string> text = lines(shared);
     ASSERT_EQ(text.size(), 4u);
     const char* expected[] = {"alone", "[10.0.0.1:2000] from the first",
-                              "[/dev/ttyUSB0] from the second", "after the first left"};
+                              "[/dev/ttyUSB0] from the second",
+                              "[/dev/ttyUSB0] after the first left"};
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::string threadId, message;
         ASSERT_TRUE(splitLine(text[i], threadId, message)) << text[i];
