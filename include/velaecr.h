@@ -215,7 +215,9 @@ VELA_EXPORT int VELALib_SetErrorLang(unsigned char language);
  * holder, expiry dates, enciphered and track data, and any run of 13 or more
  * digits except its first six and last four. path: the file (appended,
  * rotated at 1 MiB; a new file gets no access for other users, mode 0640
- * under the usual umask; an existing one keeps its mode). Returns 0; -1 for
+ * under the usual umask; an existing one keeps its mode). Only the lines of
+ * this instance go there: instances of the class interface log to the
+ * files of their own useLogging (velaecr_client.h). Returns 0; -1 for
  * a null path or a file that cannot be set up. */
 VELA_EXPORT int VELALib_useLogging(unsigned char level, const char* path);
 

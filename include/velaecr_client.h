@@ -251,7 +251,13 @@ public:
     virtual int SetExtraPrintData(const char* data) = 0;
     /* VELALib_SetExtraXmlData(): starts nothing. */
     virtual int SetExtraXmlData(const char* data) = 0;
-    /* VELALib_useLogging(). */
+    /* VELALib_useLogging(), for this instance alone: its lines (those of its
+     * calls and of its worker thread) go to path at level, other instances
+     * keep their own files and levels. Instances given the same path share
+     * the file; from the second one on, each of their lines names its
+     * instance after the thread identifier ("[127.0.0.1:2000] ", the
+     * address and port or the serial port of its last connection call, or
+     * "[#n]" before the first). */
     virtual int useLogging(unsigned char level, const char* path) = 0;
     /* VELALib_SendFile(). */
     virtual int SendFile(const char* path, unsigned char dataType, unsigned char command) = 0;

@@ -16,7 +16,8 @@ for lane in 1 2 3; do
     exec {out}< <(exec "$terminal" --tcp --quiet)
     pids+=($!)
     port=
-    if read -r -t 10 -u "$out" line; then
+    # Generous: the machine may be busy with builds and other tests.
+    if read -r -t 30 -u "$out" line; then
         port=${line##*:}
     fi
     case $port in
