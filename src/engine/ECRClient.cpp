@@ -120,6 +120,7 @@ void CECRClient::stopThread() {
             m_lastResult = 0;
     }
     m_taskChanged.notify_all();
+    m_resultChanged.notify_all();
 }
 
 bool CECRClient::hasWorker() {
@@ -212,8 +213,12 @@ void CECRClient::clearCurrentMsg() {
     m_currentMsg.clear();
 }
 
-void CECRClient::announceResultLocked() {
+void CECRClient::countResultEventLocked() {
     ++m_resultEvents;
+}
+
+void CECRClient::announceResultLocked() {
+    countResultEventLocked();
     m_resultChanged.notify_all();
 }
 
@@ -289,7 +294,7 @@ void CECRClient::endTaskLocked(int result) {
     m_lastResult = result != 0 ? 1 : 0;
     m_isCheckTermRequested = false;
     m_isCheckTermSent = false;
-    announceResultLocked();
+    countResultEventLocked(); // the callers wake the waiters after unlocking
 }
 
 int CECRClient::resetTask(int result) {
@@ -298,6 +303,7 @@ int CECRClient::resetTask(int result) {
         endTaskLocked(result);
     }
     m_taskChanged.notify_all();
+    m_resultChanged.notify_all();
     return 0;
 }
 

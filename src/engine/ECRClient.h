@@ -204,6 +204,10 @@ private:
     void endTaskLocked(int result);
     // Wakes the waiters of waitForResult; the caller holds the mutex.
     void announceResultLocked();
+    // Counts an event for the waiters of waitForResult without waking them
+    // yet; the caller holds the mutex and calls m_resultChanged.notify_all()
+    // once it has released it, so that a woken waiter finds the mutex free.
+    void countResultEventLocked();
     // Why a task cannot start now: 5 (link closed), 7 (another task runs),
     // else 0. The caller holds the mutex.
     int refusalWhileBusyLocked() const;
