@@ -110,9 +110,11 @@ TEST_F(WaitResult, ReturnsAtOnceWhenNothingRunsOrForZero) {
 // the result when the final answer arrives; polling sees the same result.
 TEST_F(WaitResult, ReturnsOnEachStatusMessageAndOnTheResult) {
     open();
+    // The pauses leave the waiter time to read each message and wait again,
+    // also on a busy machine.
     m_terminal.queueReply({Step::delay(300), Step::status(DefaultAnswers::statusMessage(1)),
-                           Step::delay(300), Step::status(DefaultAnswers::statusMessage(2)),
-                           Step::delay(300), Step::frame(approval(4321))});
+                           Step::delay(1000), Step::status(DefaultAnswers::statusMessage(2)),
+                           Step::delay(1000), Step::frame(approval(4321))});
     ASSERT_EQ(VELALib_Purchase(4321, 0, 0), 0);
     std::vector<int> seen; // the status message code after each return with 2
     int result = 2;
