@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -45,13 +44,15 @@ std::string text(CVELAClient& client, int (CVELAClient::*read)(char*, int), int 
     return utf8.data();
 }
 
-// Polls until the purchase has ended, showing each new status message.
-// Returns the last result (0 approved, 1 failed), or 2 when it did not end.
+// Waits until the purchase has ended, showing each status message as it
+// comes: WaitResult() returns with 2 for every new status message (and after
+// a second without news). Returns the last result (0 approved, 1 failed), or
+// 2 when it did not end in time.
 unsigned char waitForEnd(CVELAClient& client) {
     auto deadline = std::chrono::steady_clock::now() + kOperationLimit;
     std::string shown;
     unsigned char state = 2;
-    while (client.get_LastResult(state) == 0 && state == 2) {
+    while (client.WaitResult(1000, state) == 0 && state == 2) {
         if (std::chrono::steady_clock::now() > deadline)
             return 2;
         std::string status = text(client, &CVELAClient::get_LastStatMsgDescription, kShortText);
@@ -59,7 +60,6 @@ unsigned char waitForEnd(CVELAClient& client) {
             std::printf("terminal: %s\n", status.c_str());
             shown = status;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return state;
 }

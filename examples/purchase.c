@@ -6,25 +6,20 @@
 
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
-static void pause_briefly(void) {
-    struct timespec pause = {0, 50 * 1000 * 1000}; /* 50 ms */
-    nanosleep(&pause, NULL);
-}
-
-/* Polls until the operation has ended, printing each new status message. */
+/* Waits until the operation has ended, printing each status message as it
+ * comes: VELALib_WaitResult() returns 2 for every new status message (and
+ * after a second without news), and 0 or 1 once the operation has ended. */
 static int wait_for_result(void) {
     int shown = -1;
     int state;
-    while ((state = VELALib_LastResult()) == VELA_RESULT_RUNNING) {
+    while ((state = VELALib_WaitResult(1000)) == VELA_RESULT_RUNNING) {
         int code = VELALib_LastStatMsgCode();
         char text[VELA_TEXT_SIZE] = "";
         if (code >= 0 && code != shown && VELALib_LastStatMsgDescription(text) == 0) {
             printf("  terminal: %s\n", text);
             shown = code;
         }
-        pause_briefly();
     }
     return state;
 }

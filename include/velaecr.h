@@ -10,17 +10,19 @@
  *   VELALib_UninitializeVELA(). Connect with VELALib_CommOpenTCP(),
  *   VELALib_CommOpen() or VELALib_CommOpenAuto(). Every operation call
  *   (VELALib_Purchase() and the like) returns at once: the library's worker
- *   thread talks to the terminal. Poll VELALib_LastResult() until it is no
- *   longer 2, then read VELALib_LastErrorCode() and, on failure,
+ *   thread talks to the terminal. Wait with VELALib_WaitResult() (or poll
+ *   VELALib_LastResult()) until the result is no longer 2, then read
+ *   VELALib_LastErrorCode() and, on failure,
  *   VELALib_LastErrorDescription(), then the result fields. While the
  *   operation runs, VELALib_LastStatMsgCode() and
  *   VELALib_LastStatMsgDescription() show the terminal's latest status
  *   message.
  *
  * Blocking
- *   Only the connection calls, VELALib_CommClose() and
- *   VELALib_UninitializeVELA() wait (for the terminal or for the worker
- *   thread). Every other function returns without waiting for the terminal.
+ *   Only the connection calls, VELALib_CommClose(),
+ *   VELALib_UninitializeVELA() and VELALib_WaitResult() wait (for the
+ *   terminal, the worker thread or the result). Every other function
+ *   returns without waiting for the terminal.
  *
  * Return values
  *   -1   no instance (VELALib_InitializeVELA() not called), or code 1
@@ -49,7 +51,7 @@
  *
  * Threads
  *   VELALib_InitializeVELA() and VELALib_UninitializeVELA() must not overlap
- *   any other call. Every other function may be called from any thread, also
+ *   any other call, except VELALib_WaitResult(), whose waiters they wake. Every other function may be called from any thread, also
  *   while an operation runs; the library serialises what the calls and the
  *   worker share. One operation runs at a time: a start while another runs
  *   is refused with -7 and the running one goes on.
@@ -227,10 +229,12 @@ VELA_EXPORT int VELALib_SetErrorLang(unsigned char language);
  * holder, expiry dates, enciphered and track data, and any run of 13 or more
  * digits except its first six and last four. path: the file (appended,
  * rotated at 1 MiB; a new file gets no access for other users, mode 0640
- * under the usual umask; an existing one keeps its mode). An empty path
- * keeps the file in use (if any) and changes only the level. Returns 0; -1
- * for a null path, a path that names something other than a regular file
- * (a directory, a device, a FIFO) or a file that cannot be set up. */
+ * under the usual umask; an existing one keeps its mode). Only the lines of
+ * this instance go there: instances of the class interface log to the
+ * files of their own useLogging (velaecr_client.h). An empty path keeps the
+ * file in use (if any) and changes only the level. Returns 0; -1 for a null
+ * path, a path that names something other than a regular file (a directory,
+ * a device, a FIFO) or a file that cannot be set up. */
 VELA_EXPORT int VELALib_useLogging(unsigned char level, const char* path);
 
 /* ---- Operations (return at once) ----------------------------------------
@@ -555,6 +559,25 @@ VELA_EXPORT int VELALib_DataFile(char* buffer);
  * 0; -8 no data file; -1 for a null pointer; on failure *length is left
  * unchanged. Returns at once. */
 VELA_EXPORT int VELALib_DataFileBinary(char* buffer, int* length);
+
+/* ---- Waiting (blocks up to the time-out) --------------------------------- */
+
+/* Waits for the running operation without polling: returns as soon as the
+ * operation ends, a new status message arrives (one that arrives while the
+ * call waits; read it with VELALib_LastStatMsgCode() and
+ * VELALib_LastStatMsgDescription()), or timeoutMs milliseconds pass. Returns
+ * at once when no operation runs, and for a timeoutMs of 0.
+ * Returns the last result as VELALib_LastResult() does: 0 succeeded, 1
+ * failed, 2 still running; -1 without an instance.
+ * Any thread may call it, several at once. VELALib_CommClose() and
+ * VELALib_Cancel() from another thread wake every waiter (a cancel returns
+ * 2 until the operation has ended). VELALib_UninitializeVELA() wakes every
+ * waiter, which then returns -1, and waits until all have returned before it
+ * frees the instance. Polling VELALib_LastResult() keeps working as before.
+ * A typical loop:
+ *     while (VELALib_WaitResult(1000) == 2) { show the status message }
+ */
+VELA_EXPORT int VELALib_WaitResult(unsigned int timeoutMs);
 
 /* ---- Text conversion ---------------------------------------------------- */
 

@@ -49,7 +49,8 @@
  * Threads
  *   Every method may be called from any thread, also while an operation
  *   runs; the instance serialises what the calls and its worker share. The
- *   destructor must not overlap any other call on the same instance.
+ *   destructor must not overlap any other call on the same instance, with
+ *   one exception: threads blocked in WaitResult() are woken and waited for.
  *
  * Ownership
  *   create() and VELAFactory::createVELAIns() return a new instance owned
@@ -252,7 +253,13 @@ public:
     virtual int SetExtraPrintData(const char* data) = 0;
     /* VELALib_SetExtraXmlData(): starts nothing. */
     virtual int SetExtraXmlData(const char* data) = 0;
-    /* VELALib_useLogging(). */
+    /* VELALib_useLogging(), for this instance alone: its lines (those of its
+     * calls and of its worker thread) go to path at level, other instances
+     * keep their own files and levels. Instances given the same path share
+     * the file; from the second one on, each of their lines names its
+     * instance after the thread identifier ("[127.0.0.1:2000] ", the
+     * address and port or the serial port of its last connection call, or
+     * "[#n]" before the first). */
     virtual int useLogging(unsigned char level, const char* path) = 0;
     /* VELALib_SendFile(). */
     virtual int SendFile(const char* path, unsigned char dataType, unsigned char command) = 0;
@@ -303,6 +310,17 @@ public:
     /* VELALib_DismissOutcome(): 0; 7 an operation runs; 8 nothing in doubt.
      * @since 1.6 */
     virtual int DismissOutcome() = 0;
+    /* VELALib_WaitResult(): waits, without polling, until the running
+     * operation ends, a new status message arrives (one that arrives while
+     * the call waits) or timeoutMs milliseconds pass, then writes the last
+     * result (0 succeeded, 1 failed, 2 still running) into value, exactly as
+     * get_LastResult() would. Returns at once when no operation runs or
+     * timeoutMs is 0. CommClose() and Cancel() from another thread wake it.
+     * Any number of threads may wait at once. Returns 0; 1 when the instance
+     * is being destroyed (the destructor wakes every waiter and waits until
+     * all have returned, so a waiter never touches a freed instance; value is
+     * then unchanged). */
+    virtual int WaitResult(unsigned int timeoutMs, unsigned char& value) = 0;
 };
 
 /* Makes and frees instances of the class interface. */

@@ -3,6 +3,7 @@
 // The library's one client instance as both adapters (C and Java) reach it:
 // the guard that keeps its initialisation and uninitialisation apart from
 // calls on it, and the wrappers every adapter call goes through.
+#include "engine/ECRClient.h"
 #include "velaecr.h"
 #include "velaecr_client.h"
 
@@ -65,6 +66,16 @@ template <typename Result, typename Fn> Result withInstance(Result failed, Fn fn
     }
 }
 
+// Wakes the threads waiting for a result on the instance and returns once
+// they have left, so that the guard can be taken alone: a waiter holds it
+// shared while it waits. Waits started later return at once.
+inline void releaseWaiters() {
+    SharedHold hold;
+    CECRClient* engine = dynamic_cast<CECRClient*>(glVELALib);
+    if (engine != nullptr)
+        engine->releaseWaiters();
+}
+
 // Closes and frees the instance; the caller holds the guard alone.
 inline void destroyInstance() {
     CVELAClient* client = glVELALib;
@@ -82,6 +93,7 @@ inline void destroyInstance() {
 // its worker thread and transport do not live on unreachable. True when the
 // new instance was made.
 inline bool replaceInstance() {
+    releaseWaiters();
     ExclusiveHold hold;
     destroyInstance();
     try {
@@ -93,6 +105,7 @@ inline bool replaceInstance() {
 }
 
 inline void removeInstance() {
+    releaseWaiters();
     ExclusiveHold hold;
     destroyInstance();
 }

@@ -24,15 +24,13 @@ bool namesNonRegularFile(const char* path) {
 }
 } // namespace
 
-CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {
-    try {
-        gvLoggingInit("", kLoggingOff);
-    } catch (...) {
-        // Logging stays as it was; the instance works without it.
-    }
-}
+// Logging starts switched off: the instance's log has no file until its
+// useLogging names one.
+CVELAECRClient::CVELAECRClient() : m_version(VELAECR_VERSION_STRING) {}
 
 CVELAECRClient::~CVELAECRClient() {
+    // No thread may still be waiting for a result when the instance goes.
+    releaseWaiters();
     CommClose();
 }
 
@@ -54,16 +52,19 @@ int CVELAECRClient::startOperation(EThreadTask task) {
 }
 
 int CVELAECRClient::Confirm() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Confirm()");
     return startOperation(EThreadTask_Confirm);
 }
 
 int CVELAECRClient::Ping() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Ping()");
     return startOperation(EThreadTask_Ping);
 }
 
 int CVELAECRClient::Cancel() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Cancel()");
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
@@ -72,18 +73,21 @@ int CVELAECRClient::Cancel() {
 }
 
 int CVELAECRClient::CheckTerminal() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CheckTerminal() ");
     requestCheckTerminal();
     return ECRC_OK;
 }
 
 int CVELAECRClient::UseMac(unsigned char, const char*) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call UseMac()");
     return ret(ECRC_OK);
 }
 
 // An empty path keeps the current file (if any) and changes only the level.
 int CVELAECRClient::useLogging(unsigned char level, const char* path) {
+    CLogScope logScope(&m_log);
     if (path == nullptr || namesNonRegularFile(path))
         return ECRC_ERROR;
     ESeverityLevel threshold = kLoggingOff;
@@ -94,7 +98,7 @@ int CVELAECRClient::useLogging(unsigned char level, const char* path) {
     else if (level == 3 || level == '3')
         threshold = info; // also one line per frame and control byte
     try {
-        gvLoggingInit(path, threshold);
+        m_log.configure(path, threshold);
     } catch (...) {
         return ECRC_ERROR;
     }
@@ -105,6 +109,7 @@ int CVELAECRClient::useLogging(unsigned char level, const char* path) {
 }
 
 int CVELAECRClient::SetErrorLang(unsigned char language) {
+    CLogScope logScope(&m_log);
     static const char* const kLanguages[] = {"English", "Ukrainian", "Russian"};
     VELALogger::WriteShort("call SetErrorLang()");
     if (language > 2) {
@@ -117,6 +122,7 @@ int CVELAECRClient::SetErrorLang(unsigned char language) {
 }
 
 int CVELAECRClient::get_LastResult(unsigned char& value) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LastResult()");
     std::uint32_t taskResult = 0;
     value = readLastResult(taskResult);
@@ -125,13 +131,54 @@ int CVELAECRClient::get_LastResult(unsigned char& value) {
     return ECRC_OK;
 }
 
+namespace {
+// Keeps the instance from being freed while a thread waits on it.
+class WaitTicket {
+public:
+    explicit WaitTicket(CECRClient& engine) : m_engine(engine), m_entered(engine.enterWait()) {}
+    ~WaitTicket() {
+        if (m_entered)
+            m_engine.leaveWait();
+    }
+    WaitTicket(const WaitTicket&) = delete;
+    WaitTicket& operator=(const WaitTicket&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    CECRClient& m_engine;
+    bool m_entered;
+};
+} // namespace
+
+// What get_LastResult gives, once the running operation has ended, a status
+// message has come in, or timeoutMs has passed. An instance being freed
+// gives 1 at once.
+int CVELAECRClient::WaitResult(unsigned int timeoutMs, unsigned char& value) {
+    CLogScope logScope(&m_log);
+    WaitTicket ticket(*this);
+    if (!ticket.entered())
+        return ECRC_ERROR;
+    VELALogger::WriteDetailed("call WaitResult()");
+    std::uint32_t taskResult = 0;
+    bool released = false;
+    std::uint8_t lastResult = waitForResult(timeoutMs, taskResult, released);
+    if (released)
+        return ECRC_ERROR;
+    value = lastResult;
+    if (value == 1 && taskResult != 0)
+        m_lastCode = taskResult;
+    return ECRC_OK;
+}
+
 int CVELAECRClient::get_LastErrorCode(unsigned char& value) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LastErrorCode()");
     value = static_cast<unsigned char>(m_errorKind & 0xFF);
     return ECRC_OK;
 }
 
 int CVELAECRClient::get_LibraryVersion(char* buffer, int size) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LibraryVersions() ");
     if (buffer == nullptr || size < 0 || static_cast<std::size_t>(size) < m_version.size())
         return ECRC_ERROR;
@@ -151,6 +198,7 @@ int CVELAECRClient::getECRCDescription(int code, char* buffer, int size) {
 }
 
 int CVELAECRClient::SetOutcomeGuard(const char* journalPath) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetOutcomeGuard()");
     VELALogger::WriteShort(std::string("JournalPath: ") +
                            (journalPath == nullptr ? "(off)" : journalPath));
@@ -161,11 +209,13 @@ int CVELAECRClient::SetOutcomeGuard(const char* journalPath) {
 }
 
 int CVELAECRClient::OutcomeState() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call OutcomeState()");
     return outcomeState();
 }
 
 int CVELAECRClient::ResolveOutcome() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ResolveOutcome()");
     int code = ECRC_OK;
     if (!IsOpenedAndInited(code))
@@ -174,6 +224,7 @@ int CVELAECRClient::ResolveOutcome() {
 }
 
 int CVELAECRClient::DismissOutcome() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call DismissOutcome()");
     return dismissOutcome();
 }

@@ -130,6 +130,7 @@ public:
     int OutcomeState() override;
     int ResolveOutcome() override;
     int DismissOutcome() override;
+    int WaitResult(unsigned int timeoutMs, unsigned char& value) override;
 
     virtual int get_CardNumber(char* buffer, int size);
     // Returns code and records it in the last-result state. Never takes the

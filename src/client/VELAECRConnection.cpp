@@ -95,6 +95,7 @@ bool CVELAECRClient::closeConnection() {
     stopThread();
     m_proto.close();
     clearCurrentMsg();
+    wakeWaiters();
     return taskRunning;
 }
 
@@ -106,9 +107,12 @@ void CVELAECRClient::closeBeforeReconnect() {
 }
 
 int CVELAECRClient::CommOpen(const char* port, unsigned int baudRate) {
+    CLogScope logScope(&m_log);
     char line[128];
     std::snprintf(line, sizeof line, "CommOpen() : sPort = %s, nBaudRate = %i", textOrEmpty(port),
                   static_cast<int>(baudRate));
+    // Names the instance in a log file it shares with other instances.
+    m_log.setName(textOrEmpty(port));
     CTrace::Write(line);
     VELALogger::WriteShort(line);
     if (port != nullptr && std::strcmp(port, "/dev/IOS") == 0)
@@ -128,6 +132,9 @@ int CVELAECRClient::openSerial(const char* port, unsigned int baudRate) {
 }
 
 int CVELAECRClient::CommOpenTCP(const char* address, const char* port) {
+    CLogScope logScope(&m_log);
+    // Names the instance in a log file it shares with other instances.
+    m_log.setName(std::string(textOrEmpty(address)) + ":" + textOrEmpty(port));
     VELALogger::WriteShort("call CommOpenTCP()");
     VELALogger::WriteShort(std::string("IP:\t\t\t") + textOrEmpty(address));
     VELALogger::WriteShort(std::string("Port:\t\t") + textOrEmpty(port));
@@ -167,6 +174,7 @@ int CVELAECRClient::openTcp(const char* address, const char* port) {
 }
 
 int CVELAECRClient::CommOpenAuto(unsigned int baudRate) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CommOpenAuto()");
     VELALogger::WriteShort("BaudRate:\t" + ToString(static_cast<int>(baudRate)));
     std::lock_guard<std::mutex> serialised(m_connectionMutex);
@@ -187,6 +195,7 @@ int CVELAECRClient::openAuto(unsigned int baudRate) {
     }
     bool found = false;
     for (char* device : devices) {
+        m_log.setName(device);
         if (open(device, baudRate) == 0 && ping() == 0) {
             found = true;
             break;
@@ -219,6 +228,7 @@ int CVELAECRClient::openAccessory() {
 }
 
 int CVELAECRClient::CommClose() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CommClose()");
     std::lock_guard<std::mutex> serialised(m_connectionMutex);
     // An operation cut off by the close keeps its failure for the caller

@@ -15,6 +15,7 @@ const std::uint32_t kOwnNumberKind = 4;
 } // namespace
 
 int CVELAECRClient::get_LastErrorDescription(char* buffer, int size) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteDetailed("call get_LastErrorDescription()");
     if (buffer != nullptr && size > 0)
         buffer[0] = '\0';

@@ -60,6 +60,7 @@ void storeCurrency(char (&field)[kCurrencyCapacity + 1], const char* code) {
 } // namespace
 
 int CVELAECRClient::Purchase(unsigned int amount, unsigned int addAmount, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     CTrace::Write("CVELAECRClient::Purchase | start");
     VELALogger::WriteShort("call Purchase()");
     logNumber("Amount: ", amount);
@@ -79,6 +80,7 @@ int CVELAECRClient::Purchase(unsigned int amount, unsigned int addAmount, unsign
 
 int CVELAECRClient::Refund(unsigned int amount, unsigned int addAmount, unsigned char merchIdx,
                            char* rrn) {
+    CLogScope logScope(&m_log);
     if (rrn == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call Refund()");
@@ -95,6 +97,7 @@ int CVELAECRClient::Refund(unsigned int amount, unsigned int addAmount, unsigned
 }
 
 int CVELAECRClient::Void(unsigned int invoiceNum, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Void()");
     logNumber("InvoceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
@@ -113,15 +116,18 @@ int CVELAECRClient::startWithMerchant(const char* callLine, EThreadTask task,
 }
 
 int CVELAECRClient::Settlement(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call Settlement()", EThreadTask_Settlement, merchIdx);
 }
 
 int CVELAECRClient::PrintBatchTotals(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call PrintBatchTotals()", EThreadTask_PrintBatchTotals, merchIdx);
 }
 
 int CVELAECRClient::PurchaseService(unsigned char merchIdx, unsigned int amount,
                                     char* serviceParams) {
+    CLogScope logScope(&m_log);
     if (serviceParams == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call PurchaseService()");
@@ -136,6 +142,7 @@ int CVELAECRClient::PurchaseService(unsigned char merchIdx, unsigned int amount,
 }
 
 int CVELAECRClient::IdentifyCard(unsigned char merchIdx, char* currCode, unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     if (currCode == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call IdentifyCard()");
@@ -151,11 +158,13 @@ int CVELAECRClient::IdentifyCard(unsigned char merchIdx, char* currCode, unsigne
 }
 
 int CVELAECRClient::GetTxnNum() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call GetTxnNum()");
     return startOperation(EThreadTask_GetTxnNum);
 }
 
 int CVELAECRClient::GetTxnDataByOrder(unsigned int orderNum) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call GetTxnDataByOrder()");
     logNumber("OrderNum: ", orderNum);
     return startOperation(EThreadTask_GetTxnDataByOrder,
@@ -163,6 +172,7 @@ int CVELAECRClient::GetTxnDataByOrder(unsigned int orderNum) {
 }
 
 int CVELAECRClient::GetTxnDataByInv(unsigned int invoiceNum, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call GetTxnDataByInv()");
     logNumber("InvoiceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
@@ -173,28 +183,34 @@ int CVELAECRClient::GetTxnDataByInv(unsigned int invoiceNum, unsigned char merch
 }
 
 int CVELAECRClient::GetBatchTotals(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call GetBatchTotals()", EThreadTask_GetBatchTotals, merchIdx);
 }
 
 int CVELAECRClient::CheckConnection(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call CheckConnection()", EThreadTask_CheckConnection, merchIdx);
 }
 
 int CVELAECRClient::ReqCurrReceipt() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReqCurrReceipt()");
     return startOperation(EThreadTask_ReqCurrReceipt);
 }
 
 int CVELAECRClient::PrintLastSettleCopy(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call PrintLastSettleCopy()", EThreadTask_PrintLastSettleCopy,
                              merchIdx);
 }
 
 int CVELAECRClient::PrintBatchJournal(unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     return startWithMerchant("call PrintBatchJournal()", EThreadTask_PrintBatchJournal, merchIdx);
 }
 
 int CVELAECRClient::ReqReceiptByInv(unsigned int invoiceNum, unsigned char merchIdx) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReqReceiptByInv()");
     logNumber("InvoiceNum: ", invoiceNum);
     logNumber("MerchIdx: ", merchIdx);
@@ -205,6 +221,7 @@ int CVELAECRClient::ReqReceiptByInv(unsigned int invoiceNum, unsigned char merch
 }
 
 int CVELAECRClient::SetControlMode(bool mode) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetControlMode()");
     logNumber("ctrlMode: ", mode ? 1 : 0);
     return startOperation(EThreadTask_SetControlMode,
@@ -212,6 +229,7 @@ int CVELAECRClient::SetControlMode(bool mode) {
 }
 
 int CVELAECRClient::ReadKey(unsigned char timeOut) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReadKey()");
     logNumber("TimeOut: ", timeOut);
     return startOperation(EThreadTask_ReadKey,
@@ -221,6 +239,7 @@ int CVELAECRClient::ReadKey(unsigned char timeOut) {
 // Sends the screen block built by SetLine. The next SetLine starts a new
 // block, also when this call is refused because the worker is busy.
 int CVELAECRClient::DisplayText(unsigned char beep) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call DisplayText()");
     logNumber("Beep: ", beep);
     int code = ECRC_OK;
@@ -233,6 +252,7 @@ int CVELAECRClient::DisplayText(unsigned char beep) {
 
 int CVELAECRClient::SetLine(unsigned char row, unsigned char col, const char* text,
                             unsigned char invert) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetLine()");
     logNumber("Row: ", row);
     logNumber("Col: ", col);
@@ -243,6 +263,7 @@ int CVELAECRClient::SetLine(unsigned char row, unsigned char col, const char* te
 }
 
 int CVELAECRClient::ExchangeStatuses(unsigned char ecrStatus) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ExchangeStatuses()");
     logNumber("ECRStatus: ", ecrStatus);
     return startOperation(EThreadTask_ExchangeStatuses,
@@ -251,6 +272,7 @@ int CVELAECRClient::ExchangeStatuses(unsigned char ecrStatus) {
 
 int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, const char* rrn,
                                unsigned int invoiceNum) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Completion()");
     logNumber("MerchIdx: ", merchIdx);
     logNumber("Amount: ", amount);
@@ -265,11 +287,13 @@ int CVELAECRClient::Completion(unsigned char merchIdx, unsigned int amount, cons
 }
 
 int CVELAECRClient::ReadCard() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReadCard()");
     return startOperation(EThreadTask_ReadCard);
 }
 
 int CVELAECRClient::Balance(unsigned char merchIdx, const char* currCode, unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call Balance()");
     logNumber("MerchIdx: ", merchIdx);
     logTextUpTo("CurrCode: ", currCode, kCurrencyCapacity);
@@ -301,21 +325,25 @@ int CVELAECRClient::startWithCurrency(const char* callLine, EThreadTask task,
 
 int CVELAECRClient::Deposit(unsigned char merchIdx, unsigned int amount, const char* currCode,
                             unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     return startWithCurrency("call Deposit()", EThreadTask_Deposit, merchIdx, amount, currCode,
                              accNumber);
 }
 
 int CVELAECRClient::POSGetInfo() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call POSGetInfo()");
     return startOperation(EThreadTask_POSGetInfo);
 }
 
 int CVELAECRClient::POSExTransaction() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call POSExTransaction()");
     return startOperation(EThreadTask_POSExTransaction);
 }
 
 int CVELAECRClient::SelectApp(const char* appName, unsigned int appIdx) {
+    CLogScope logScope(&m_log);
     if (appName == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call SelectApp()");
@@ -328,11 +356,13 @@ int CVELAECRClient::SelectApp(const char* appName, unsigned int appIdx) {
 }
 
 int CVELAECRClient::CloseApp() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CloseApp()");
     return startOperation(EThreadTask_CloseApp);
 }
 
 int CVELAECRClient::StartScenario(unsigned int scenarioID, const char* scenarioData) {
+    CLogScope logScope(&m_log);
     if (scenarioData == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call StartScenario()");
@@ -356,12 +386,14 @@ int CVELAECRClient::storeExtraData(std::string CTransactData::*member, const cha
 }
 
 int CVELAECRClient::SetExtraPrintData(const char* data) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetExtraPrintData()");
     logText("ExtraPrintData: ", data);
     return storeExtraData(&CTransactData::m_extraPrintData, data);
 }
 
 int CVELAECRClient::SetExtraXmlData(const char* data) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetExtraXmlData()");
     logText("ExtraXmlData: ", data);
     return storeExtraData(&CTransactData::m_extraXmlData, data);
@@ -369,6 +401,7 @@ int CVELAECRClient::SetExtraXmlData(const char* data) {
 
 // The file is read and checked by the worker when it sends it.
 int CVELAECRClient::SendFile(const char* path, unsigned char dataType, unsigned char command) {
+    CLogScope logScope(&m_log);
     if (path == nullptr)
         return ret(ECRC_ERROR);
     VELALogger::WriteShort("call SendFile() ");
@@ -384,6 +417,7 @@ int CVELAECRClient::SendFile(const char* path, unsigned char dataType, unsigned 
 
 // The screen number stays in force for every later DisplayText.
 int CVELAECRClient::SetScreen(unsigned int screenNumber) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call SetScreen() ");
     logNumber("ScreenNumber: ", screenNumber);
     return guardedStore([&](CTransactData&) { m_screenNumber = screenNumber; });
@@ -394,6 +428,7 @@ int CVELAECRClient::SetScreen(unsigned int screenNumber) {
 // changes nothing: a later payment must never carry a stale correction. It
 // still returns 0, as callers have always been given.
 int CVELAECRClient::CorrectTransaction(unsigned int amount, unsigned int addAmount) {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call CorrectTransaction() ");
     logNumber("Amount: ", amount);
     logNumber("lAddAmount: ", addAmount);
@@ -404,16 +439,19 @@ int CVELAECRClient::CorrectTransaction(unsigned int amount, unsigned int addAmou
 
 int CVELAECRClient::CashAdvance(unsigned char merchIdx, unsigned int amount, const char* currCode,
                                 unsigned char accNumber) {
+    CLogScope logScope(&m_log);
     return startWithCurrency("call CashAdvance()", EThreadTask_CashAdvance, merchIdx, amount,
                              currCode, accNumber);
 }
 
 int CVELAECRClient::ReadBankCard() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReadBankCard()");
     return startOperation(EThreadTask_ReadBankCard);
 }
 
 int CVELAECRClient::ReqDataFile() {
+    CLogScope logScope(&m_log);
     VELALogger::WriteShort("call ReqDataFile()");
     return startOperation(EThreadTask_ReqDataFile);
 }

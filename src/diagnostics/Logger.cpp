@@ -4,19 +4,24 @@
 
 #include <boost/core/null_deleter.hpp>
 #include <boost/log/attributes/clock.hpp>
+#include <boost/log/attributes/constant.hpp>
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
 #include <boost/log/sinks/text_file_backend.hpp>
+#include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/log/sources/global_logger_storage.hpp>
 #include <boost/log/sources/record_ostream.hpp>
 #include <boost/log/sources/severity_logger.hpp>
 #include <boost/log/support/date_time.hpp>
 #include <boost/thread/thread.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -38,23 +43,10 @@ const char* const gpStrings[] = {"trace", "debug", "info", "warning", "error"};
 const std::size_t kLevelCount = sizeof gpStrings / sizeof gpStrings[0];
 const unsigned long kRotationSize = 1048576; // 1 MiB
 
-typedef logging::sources::severity_logger_mt<ESeverityLevel> SeverityLogger;
 typedef sinks::synchronous_sink<sinks::text_file_backend> FileSink;
 
 BOOST_LOG_ATTRIBUTE_KEYWORD(severity, "Severity", ESeverityLevel)
 BOOST_LOG_ATTRIBUTE_KEYWORD(timestamp, "TimeStamp", boost::posix_time::ptime)
-
-// Set once a log file has been set up. Until then nothing is written: with no
-// sink of its own the logging core would print records to the console, and
-// the library never prints on its own.
-std::atomic<bool> gHasFileSink{false};
-// The threshold in force, for the cheap test of whether the frame trace is on.
-std::atomic<int> gThreshold{5};
-
-SeverityLogger& SLogger() {
-    static SeverityLogger logger;
-    return logger;
-}
 
 std::string hexThreadId(unsigned long long handle) {
     std::ostringstream text;
@@ -144,19 +136,205 @@ void retireSink(const boost::shared_ptr<FileSink>& sink,
     retired.push_back(sink);
 }
 
+BOOST_LOG_ATTRIBUTE_KEYWORD(target, "Target", unsigned)
+
+const int kOff = 5; // above every severity: nothing passes
+
+// One log file and the instances that write to it. Records carry the
+// target number of the file they are meant for; 0 marks a line of no
+// instance, which every file takes at or above its broadcast threshold.
+struct LogFile {
+    std::string path;
+    boost::shared_ptr<FileSink> sink;
+    unsigned target = 0;
+    std::vector<CInstanceLog::State*> owners; // under the registry's mutex
+    // Set once a second instance has joined: from then on, until the file
+    // is closed, every instance line names its instance, so that the lines
+    // stay readable after the others have left.
+    std::atomic<bool> shared{false};
+    // The lowest threshold of its owners: lines of no instance pass it.
+    std::atomic<int> broadcastThreshold{kOff};
+};
+
+// Every open log file, by path. Lives for the whole process (never
+// destroyed): a thread may still log while the library is unloaded.
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<LogFile>> files;
+    // Sinks taken out of the core: kept, closed, for records in flight.
+    std::vector<boost::shared_ptr<FileSink>> retired;
+    unsigned nextTarget = 1;
+    // The lowest broadcast threshold of all files: a cheap first test for
+    // lines of no instance.
+    std::atomic<int> lowestThreshold{kOff};
+};
+
+Registry& registry() {
+    static Registry* instance = new Registry();
+    return *instance;
+}
+
+std::atomic<unsigned> gInstanceCount{0};
+
+} // namespace
+
+struct CInstanceLog::State {
+    // Guards file and name; held while a line is pushed, so that a line never
+    // goes to a file the instance has just left.
+    std::mutex mutex;
+    std::shared_ptr<LogFile> file;
+    std::string name;
+    std::atomic<int> threshold{kOff};
+    std::atomic<bool> hasFile{false}; // file is set: read without the mutex
+    // Paths this instance has used: going back to one only changes the
+    // threshold. Under the registry's mutex.
+    std::unordered_set<std::string> usedPaths;
+};
+
+namespace {
+
+thread_local CInstanceLog::State* tl_currentLog = nullptr;
+
+// Keeps the core from ever printing: with no sink of its own the logging
+// core would print records to the console, and the library never prints.
+void installSilentSink() {
+    typedef sinks::synchronous_sink<sinks::text_ostream_backend> SilentSink;
+    boost::shared_ptr<SilentSink> silent = boost::make_shared<SilentSink>();
+    silent->set_filter([](const logging::attribute_value_set&) { return false; });
+    boost::shared_ptr<logging::core> core = logging::core::get();
+    core->add_sink(silent);
+    core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
+}
+
+void updateThresholdsLocked(Registry& reg, LogFile& file) {
+    int lowest = kOff;
+    for (CInstanceLog::State* owner : file.owners)
+        lowest = std::min(lowest, owner->threshold.load());
+    file.broadcastThreshold = lowest;
+    int overall = kOff;
+    for (const auto& entry : reg.files)
+        overall = std::min(overall, entry.second->broadcastThreshold.load());
+    reg.lowestThreshold = overall;
+}
+
+std::shared_ptr<LogFile> openFileLocked(Registry& reg, const std::string& path) {
+    auto found = reg.files.find(path);
+    if (found != reg.files.end())
+        return found->second;
+    requireAppendable(path);
+    static std::once_flag silentOnce;
+    std::call_once(silentOnce, installSilentSink);
+    auto file = std::make_shared<LogFile>();
+    file->path = path;
+    file->target = reg.nextTarget++;
+    file->sink = makeFileSink(path);
+    std::weak_ptr<LogFile> weak = file;
+    file->sink->set_filter([weak](const logging::attribute_value_set& values) {
+        std::shared_ptr<LogFile> self = weak.lock();
+        auto to = values[target];
+        auto level = values[severity];
+        if (!self || !to || !level)
+            return false;
+        if (to.get() == self->target)
+            return true;
+        return to.get() == 0 && static_cast<int>(level.get()) >= self->broadcastThreshold.load();
+    });
+    logging::core::get()->add_sink(file->sink);
+    reg.files[path] = file;
+    return file;
+}
+
+// Takes owner off its file; the last owner closes it.
+void leaveFileLocked(Registry& reg, CInstanceLog::State& owner) {
+    std::shared_ptr<LogFile> file;
+    {
+        std::lock_guard<std::mutex> lock(owner.mutex);
+        file.swap(owner.file);
+        owner.hasFile = false;
+    }
+    if (!file)
+        return;
+    file->owners.erase(std::remove(file->owners.begin(), file->owners.end(), &owner),
+                       file->owners.end());
+    if (file->owners.empty()) {
+        logging::core::get()->remove_sink(file->sink);
+        retireSink(file->sink, reg.retired);
+        reg.files.erase(file->path);
+    }
+    updateThresholdsLocked(reg, *file);
+}
+
+void configureOwner(CInstanceLog::State& owner, const std::string& path, ESeverityLevel level) {
+    Registry& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    if (!path.empty() && owner.usedPaths.count(path) == 0) {
+        // The new file is set up before the old one is left: a failure
+        // changes nothing.
+        std::shared_ptr<LogFile> file = openFileLocked(reg, path);
+        if (owner.file != file) {
+            leaveFileLocked(reg, owner);
+            file->owners.push_back(&owner);
+            if (file->owners.size() > 1)
+                file->shared = true;
+            std::lock_guard<std::mutex> ownerLock(owner.mutex);
+            owner.file = file;
+            owner.hasFile = true;
+        }
+        owner.usedPaths.insert(path);
+    }
+    owner.threshold = static_cast<int>(level);
+    std::shared_ptr<LogFile> current = owner.file;
+    if (current)
+        updateThresholdsLocked(reg, *current);
+}
+
+// The process's own log: the lines of code that runs outside any instance,
+// set up through gvLoggingInit.
+CInstanceLog::State& processLog() {
+    static CInstanceLog::State* owner = new CInstanceLog::State();
+    return *owner;
+}
+
+int push(ESeverityLevel level, unsigned to, const std::string& message) {
+    logging::attribute_set attributes;
+    attributes.insert("Severity", logging::attributes::constant<ESeverityLevel>(level));
+    attributes.insert("Target", logging::attributes::constant<unsigned>(to));
+    boost::shared_ptr<logging::core> core = logging::core::get();
+    logging::record record = core->open_record(attributes);
+    if (!record)
+        return 0;
+    logging::record_ostream stream(record);
+    stream << message;
+    stream.flush();
+    core->push_record(boost::move(record));
+    return 0;
+}
+
+// A line of an instance: to its file only, naming the instance when the
+// file is shared with another one.
+int writeForInstance(CInstanceLog::State& owner, ESeverityLevel level, const std::string& text) {
+    if (static_cast<int>(level) < owner.threshold.load())
+        return 0;
+    std::lock_guard<std::mutex> lock(owner.mutex);
+    if (!owner.file)
+        return 0;
+    std::string message = CurrentThreadIDToString() + " ";
+    if (owner.file->shared.load())
+        message += "[" + owner.name + "] ";
+    return push(level, owner.file->target, message + text);
+}
+
+// A line of no instance: to every open file that takes its severity.
+int writeForAll(ESeverityLevel level, const std::string& text) {
+    if (static_cast<int>(level) < registry().lowestThreshold.load())
+        return 0;
+    return push(level, 0, CurrentThreadIDToString() + " " + text);
+}
+
 int write(ESeverityLevel level, const std::string& text) {
-    if (!gHasFileSink.load(std::memory_order_acquire))
-        return 0;
     try {
-        SeverityLogger& logger = SLogger();
-        logging::record record = logger.open_record(keywords::severity = level);
-        if (!record)
-            return 0;
-        logging::record_ostream stream(record);
-        stream << CurrentThreadIDToString() << " " << text;
-        stream.flush();
-        logger.push_record(boost::move(record));
-        return 0;
+        CInstanceLog::State* owner = tl_currentLog;
+        return owner != nullptr ? writeForInstance(*owner, level, text) : writeForAll(level, text);
     } catch (...) {
         return 3;
     }
@@ -200,33 +378,40 @@ std::string CurrentThreadIDToString() {
     return hexThreadId(static_cast<unsigned long long>(pthread_self()));
 }
 
-void gvLoggingInit(const std::string& path, ESeverityLevel level) {
-    static std::mutex gl_mtLogs;
-    static std::set<boost::shared_ptr<FileSink>> sink_set;
-    static std::unordered_set<std::string> file_set;
-    static std::vector<boost::shared_ptr<FileSink>> retired;
+CInstanceLog::CInstanceLog() : m_state(new State()) {
+    m_state->name = "#" + std::to_string(++gInstanceCount);
+}
 
-    std::lock_guard<std::mutex> lock(gl_mtLogs);
-    boost::shared_ptr<logging::core> core = logging::core::get();
-    if (!path.empty() && file_set.count(path) == 0) {
-        requireAppendable(path);
-        // The new sink is in place before the old one leaves: a record
-        // logged meanwhile by another thread always finds a file sink and
-        // never falls through to the core's console output.
-        boost::shared_ptr<FileSink> sink = makeFileSink(path);
-        core->add_global_attribute("TimeStamp", logging::attributes::local_clock());
-        core->add_sink(sink);
-        for (const boost::shared_ptr<FileSink>& old : sink_set) {
-            core->remove_sink(old);
-            retireSink(old, retired);
-        }
-        sink_set.clear();
-        sink_set.insert(sink);
-        file_set.insert(path);
-        gHasFileSink.store(true, std::memory_order_release);
+CInstanceLog::~CInstanceLog() {
+    try {
+        Registry& reg = registry();
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        leaveFileLocked(reg, *m_state);
+    } catch (...) {
+        // Closing a log file does not fail in a way anyone could act on.
     }
-    core->set_filter(severity >= level);
-    gThreshold.store(static_cast<int>(level), std::memory_order_release);
+    delete m_state;
+}
+
+void CInstanceLog::configure(const std::string& path, ESeverityLevel level) {
+    configureOwner(*m_state, path, level);
+}
+
+void CInstanceLog::setName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->name = name;
+}
+
+CLogScope::CLogScope(CInstanceLog* log) : m_previous(tl_currentLog) {
+    tl_currentLog = log != nullptr ? log->m_state : nullptr;
+}
+
+CLogScope::~CLogScope() {
+    tl_currentLog = m_previous;
+}
+
+void gvLoggingInit(const std::string& path, ESeverityLevel level) {
+    configureOwner(processLog(), path, level);
 }
 
 int VELALogger::WriteShort(const std::string& text) {
@@ -242,6 +427,9 @@ int VELALogger::WriteFrameTrace(const std::string& text) {
 }
 
 bool VELALogger::IsFrameTraceOn() {
-    return gHasFileSink.load(std::memory_order_acquire) &&
-           gThreshold.load(std::memory_order_acquire) <= static_cast<int>(info);
+    const int frames = static_cast<int>(info);
+    CInstanceLog::State* owner = tl_currentLog;
+    if (owner == nullptr)
+        return registry().lowestThreshold.load() <= frames;
+    return owner->threshold.load() <= frames && owner->hasFile.load();
 }

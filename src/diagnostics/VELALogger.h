@@ -26,11 +26,53 @@ std::ostream& operator<<(std::ostream& out, ESeverityLevel level);
 // target unchanged when none does.
 std::istream& operator>>(std::istream& in, ESeverityLevel& level);
 
-// Sets up the log file and the severity threshold (records below it are
-// dropped; 5 drops everything). A path used before in this process, or an
-// empty path, only changes the threshold. A log file the library creates
-// gets no access for other users; an existing file keeps its mode. May
-// throw.
+// The log of one library instance: the file its useLogging chose, its own
+// threshold, and the name its lines carry in a file that other instances
+// share. Lines written on a thread inside a CLogScope of the instance go to
+// its file only; lines written outside any scope belong to no instance and
+// go to every open log file.
+class CInstanceLog {
+public:
+    CInstanceLog();
+    // Leaves the file; the last instance to leave a file closes it.
+    ~CInstanceLog();
+    CInstanceLog(const CInstanceLog&) = delete;
+    CInstanceLog& operator=(const CInstanceLog&) = delete;
+
+    // Sets up the instance's log file and threshold (records below it are
+    // dropped; 5 drops everything). A path this instance used before, or an
+    // empty path, only changes the threshold. Instances given the same path
+    // share one file, rotation and all. A log file the library creates gets
+    // no access for other users; an existing file keeps its mode. May throw;
+    // nothing changes then.
+    void configure(const std::string& path, ESeverityLevel level);
+    // The name of the instance in a shared file, e.g. "127.0.0.1:2000" or
+    // "/dev/ttyUSB0"; until set, "#n" with n counting the instances made.
+    void setName(const std::string& name);
+
+    struct State;
+
+private:
+    friend class CLogScope;
+    State* m_state;
+};
+
+// Routes the log lines of the calling thread to log while the scope lasts
+// (scopes nest; a null log means lines of no instance).
+class CLogScope {
+public:
+    explicit CLogScope(CInstanceLog* log);
+    ~CLogScope();
+    CLogScope(const CLogScope&) = delete;
+    CLogScope& operator=(const CLogScope&) = delete;
+
+private:
+    CInstanceLog::State* m_previous;
+};
+
+// Sets up the log of the code that runs outside any instance, by the rules
+// of CInstanceLog::configure; its file is one of the open logs that lines
+// of no instance reach. May throw.
 void gvLoggingInit(const std::string& path, ESeverityLevel level);
 
 // The calling thread's identifier as written in log lines: the native handle

@@ -127,6 +127,7 @@ void CECRClient::stopThread() {
             m_lastResult = 0;
     }
     m_taskChanged.notify_all();
+    m_resultChanged.notify_all();
 }
 
 bool CECRClient::hasWorker() {
@@ -164,6 +165,7 @@ int CECRClient::startCancel() {
     m_task = EThreadTask_Cancel;
     m_lastResult = 2;
     m_taskChanged.notify_all();
+    announceResultLocked();
     return ret(ECRC_OK);
 }
 
@@ -223,6 +225,63 @@ void CECRClient::clearCurrentMsg() {
     m_currentMsg.clear();
 }
 
+void CECRClient::countResultEventLocked() {
+    ++m_resultEvents;
+}
+
+void CECRClient::announceResultLocked() {
+    countResultEventLocked();
+    m_resultChanged.notify_all();
+}
+
+void CECRClient::wakeWaiters() {
+    MutexLock lock(m_pMutex);
+    announceResultLocked();
+}
+
+bool CECRClient::enterWait() {
+    MutexLock lock(m_pMutex);
+    if (m_isReleasingWaiters)
+        return false;
+    ++m_waiters;
+    return true;
+}
+
+void CECRClient::leaveWait() {
+    // The last touch of the instance by a waiter: once the mutex is released
+    // here, releaseWaiters may return and the instance be freed.
+    MutexLock lock(m_pMutex);
+    if (--m_waiters == 0 && m_isReleasingWaiters)
+        m_resultChanged.notify_all();
+}
+
+std::uint8_t CECRClient::waitForResult(unsigned int timeoutMs, std::uint32_t& taskResult,
+                                       bool& released) {
+    MutexRef ref(m_pMutex);
+    std::unique_lock<MutexRef> lock(ref);
+    if (m_lastResult == 2 && timeoutMs > 0 && !m_isReleasingWaiters) {
+        // Only what happens from now on counts: a status message that came
+        // before the call does not end the wait.
+        const std::uint64_t seen = m_resultEvents;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        m_resultChanged.wait_until(lock, deadline, [this, seen] {
+            return m_lastResult != 2 || m_resultEvents != seen || m_isReleasingWaiters;
+        });
+    }
+    released = m_isReleasingWaiters;
+    taskResult = m_taskResult;
+    return m_lastResult;
+}
+
+void CECRClient::releaseWaiters() {
+    MutexRef ref(m_pMutex);
+    std::unique_lock<MutexRef> lock(ref);
+    m_isReleasingWaiters = true;
+    announceResultLocked();
+    m_resultChanged.wait(lock, [this] { return m_waiters == 0; });
+}
+
 EThreadTask CECRClient::getTask() {
     MutexLock lock(m_pMutex);
     return m_task;
@@ -249,6 +308,7 @@ void CECRClient::endTaskLocked(int result) {
     m_lastResult = result != 0 ? 1 : 0;
     m_isCheckTermRequested = false;
     m_isCheckTermSent = false;
+    countResultEventLocked(); // the callers wake the waiters after unlocking
 }
 
 int CECRClient::resetTask(int result) {
@@ -257,6 +317,7 @@ int CECRClient::resetTask(int result) {
         endTaskLocked(result);
     }
     m_taskChanged.notify_all();
+    m_resultChanged.notify_all();
     return 0;
 }
 
@@ -330,6 +391,8 @@ void* CECRClient::threadEntry(void* engine) {
 }
 
 int CECRClient::threadFunc() {
+    // Everything the worker logs belongs to this instance.
+    CLogScope logScope(&m_log);
     {
         // Started and idle in one step: whoever waits for the start may set
         // a task at once. A task set before the worker began stays.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diagnostics/VELALogger.h"
 #include "engine/ECRCodes.h"
 #include "engine/OutcomeGuard.h"
 #include "engine/ThreadTask.h"
@@ -100,6 +101,25 @@ public:
     std::uint8_t readLastResult(std::uint32_t& taskResult);
     void clearCurrentMsg();
 
+    // ---- Waiting for the result ----
+    //
+    // A waiter enters, waits any number of times and leaves; the instance is
+    // not freed while one is inside (see releaseWaiters). enterWait is false
+    // once the instance is being freed: the caller must not wait then.
+    bool enterWait();
+    void leaveWait();
+    // Returns the last result (and through taskResult the code of the last
+    // task) at once when no task runs or timeoutMs is 0; otherwise once the
+    // task ends, a status message comes in, a cancel or close is made, the
+    // instance is being freed (released then reads true) or timeoutMs has
+    // passed.
+    std::uint8_t waitForResult(unsigned int timeoutMs, std::uint32_t& taskResult, bool& released);
+    // Wakes every waiter for good and returns once all have left; later
+    // waits return at once. Called before the instance is freed.
+    void releaseWaiters();
+    // Wakes the waiters, which then read the result again.
+    void wakeWaiters();
+
     // Starts the worker unless one exists, and returns once it runs with its
     // task set. 0, or 6 (ECRC_NOTINITED) when the thread cannot be created.
     int startThread();
@@ -182,6 +202,9 @@ protected:
     // no caller's thread touches the transport, so it may be replaced.
     void setLinkOpen(bool open);
 
+    // The instance's own log. Its worker writes into it; the facade enters
+    // it on the caller's thread for each call (CLogScope).
+    CInstanceLog m_log;
     CECRProto m_proto;
     std::atomic<std::uint8_t> m_lastResult{0}; // 0 succeeded, 1 failed, 2 running
     std::atomic<std::uint32_t> m_errorKind{0}; // 0..4, see ret
@@ -204,6 +227,12 @@ private:
 
     // Ends the current task with result; the caller holds the mutex.
     void endTaskLocked(int result);
+    // Wakes the waiters of waitForResult; the caller holds the mutex.
+    void announceResultLocked();
+    // Counts an event for the waiters of waitForResult without waking them
+    // yet; the caller holds the mutex and calls m_resultChanged.notify_all()
+    // once it has released it, so that a woken waiter finds the mutex free.
+    void countResultEventLocked();
     // Why a task cannot start now: 5 (link closed), 7 (another task runs),
     // else 0. The caller holds the mutex.
     int refusalWhileBusyLocked() const;
@@ -213,6 +242,12 @@ private:
     CTransactData m_transactData;
     CTLVMessage m_currentMsg;
     std::condition_variable_any m_taskChanged;
+    // Announces to the waiters of waitForResult what may change the result:
+    // a task's end, a status message, a cancel, a close, the release.
+    std::condition_variable_any m_resultChanged;
+    std::uint64_t m_resultEvents = 0; // counts those announcements
+    unsigned m_waiters = 0;           // threads between enterWait and leaveWait
+    bool m_isReleasingWaiters = false;
     bool m_isLinkOpen = false; // see setLinkOpen
     bool m_isInited = false;
     Thread* m_pThread = nullptr; // the worker; null while none runs

@@ -64,9 +64,13 @@ int CECRClient::sendRequest(CTLVMessage& msg) {
 }
 
 void CECRClient::keepStatus(CTLVMessage& msg) {
-    MutexLock lock(m_pMutex);
-    m_lastRecvTime = std::chrono::steady_clock::now();
-    m_currentMsg.copy(msg);
+    {
+        MutexLock lock(m_pMutex);
+        m_lastRecvTime = std::chrono::steady_clock::now();
+        m_currentMsg.copy(msg);
+        countResultEventLocked();
+    }
+    m_resultChanged.notify_all(); // a waiter shows the status message at once
 }
 
 CECRClient::Outcome CECRClient::serveCancel(const ExchangePolicy& policy) {

@@ -166,6 +166,8 @@ const std::vector<Forwarding>& forwardingTable() {
         {"VELALib_DataFile", [] { return VELALib_DataFile(gBuffer); }, "get_DataFile(204800)"},
         {"VELALib_DataFileBinary", [] { return VELALib_DataFileBinary(gBuffer, &gLength); },
          "get_DataFileBinary(204800)"},
+        {"VELALib_WaitResult", [] { return VELALib_WaitResult(4000000007u); },
+         "WaitResult(4000000007)"},
     };
     return table;
 }
@@ -193,7 +195,7 @@ TEST(NoInstance, EveryFormReturnsMinusOneAndTouchesNothing) {
 }
 
 TEST_F(ScriptedApi, EveryFunctionReachesItsMethodWithItsArguments) {
-    ASSERT_EQ(forwardingTable().size(), 101u); // all but the two life-cycle calls
+    ASSERT_EQ(forwardingTable().size(), 102u); // all but the two life-cycle calls
     for (const Forwarding& row : forwardingTable()) {
         client.lastCall.clear();
         row.invoke();
@@ -216,6 +218,8 @@ TEST_F(ScriptedApi, ExceptionsNeverReachTheCaller) {
 TEST_F(ScriptedApi, ByteAndNumberValuesComeBackAsTheResult) {
     client.byteValue = 255;
     EXPECT_EQ(VELALib_TxnType(), 255);
+    client.byteValue = 2;
+    EXPECT_EQ(VELALib_WaitResult(10), 2);
     client.numberValue = 123456;
     EXPECT_EQ(VELALib_Amount(), 123456);
     client.numberValue = 0x80000000u; // documented: large values come back negative

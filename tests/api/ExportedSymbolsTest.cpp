@@ -79,9 +79,10 @@ std::set<std::string> declaredFunctions() {
 
 TEST(ExportedSymbols, EveryDeclaredFunctionIsExported) {
     std::set<std::string> declared = declaredFunctions();
-    ASSERT_EQ(declared.size(), 107u);
+    ASSERT_EQ(declared.size(), 108u);
     for (const char* name : {"VELALib_SetOutcomeGuard", "VELALib_OutcomeState",
-                             "VELALib_ResolveOutcome", "VELALib_DismissOutcome"})
+                             "VELALib_ResolveOutcome", "VELALib_DismissOutcome",
+                             "VELALib_WaitResult"})
         EXPECT_EQ(declared.count(name), 1u) << name;
     std::set<std::string> exported = exportedSymbols(VELAECR_LIBRARY, false);
     ASSERT_FALSE(exported.empty()) << "nm gave no symbols";

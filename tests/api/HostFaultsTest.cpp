@@ -2,6 +2,7 @@
 // regular files, a serial open that fails half-way, log paths that cannot be
 // written, and the log file kept across processes and path switches.
 #include "LibraryDriver.h"
+#include "TempDir.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
 
@@ -23,39 +24,15 @@
 
 namespace {
 
+using velatest::occurrences;
+using velatest::TempDir;
 using velatest::waitForResult;
 
 using Clock = std::chrono::steady_clock;
 
-class TempDir {
-public:
-    TempDir() {
-        char pattern[] = "/tmp/velaecr-host-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            m_path = pattern;
-    }
-    ~TempDir() {
-        std::string command = "rm -rf '" + m_path + "'";
-        if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << "cannot remove " << m_path;
-    }
-    std::string operator/(const char* name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::size_t occurrences(const std::string& text, const std::string& word) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++found;
-    return found;
 }
 
 bool exists(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -200,6 +201,83 @@ TEST_F(Logging, NewFileIsClosedToOthersExistingKeepsItsMode) {
     EXPECT_EQ(modeOf(rotating + ".1"), 0640u);
     EXPECT_EQ(modeOf(rotating), 0640u);
     umask(previous);
+}
+
+// Two instance logs on two files: a line written in an instance's scope
+// goes to its file only, a line of no instance to both, and each file keeps
+// its own level (frame trace in one, calls only in the other).
+TEST_F(Logging, InstanceLinesStayInTheirFileAndLinesOfNoInstanceReachEvery) {
+    CInstanceLog first, second;
+    std::string firstFile = path("first.log");
+    std::string secondFile = path("second.log");
+    first.configure(firstFile, info);    // level 3: frames too
+    second.configure(secondFile, error); // level 1: short lines only
+    {
+        CLogScope scope(&first);
+        EXPECT_TRUE(VELALogger::IsFrameTraceOn());
+        VELALogger::WriteShort("first's line");
+        vela::traceControlByte(vela::ETraceDirection::Sent, 0x06);
+    }
+    {
+        CLogScope scope(&second);
+        EXPECT_FALSE(VELALogger::IsFrameTraceOn());
+        VELALogger::WriteShort("second's line");
+        VELALogger::WriteDetailed("second's detail");
+        vela::traceControlByte(vela::ETraceDirection::Sent, 0x15);
+        CLogScope none(nullptr);
+        VELALogger::WriteShort("line of no instance");
+    }
+    std::vector<std::string> one = lines(firstFile), two = lines(secondFile);
+    EXPECT_TRUE(contains(one, " first's line"));
+    EXPECT_TRUE(contains(one, " sent 1 byte: 06"));
+    EXPECT_FALSE(contains(one, "second's"));
+    EXPECT_TRUE(contains(two, " second's line"));
+    EXPECT_FALSE(contains(two, "second's detail"));
+    EXPECT_FALSE(contains(two, "sent 1 byte"));
+    EXPECT_FALSE(contains(two, "first's"));
+    for (const std::vector<std::string>& text : {one, two}) {
+        ASSERT_FALSE(text.empty());
+        std::string threadId, message;
+        ASSERT_TRUE(splitLine(text.back(), threadId, message)) << text.back();
+        EXPECT_EQ(message, "line of no instance"); // no instance name either
+    }
+}
+
+// Instances on one file share it: from the second one on, their lines name
+// their instance (also after the others have left), and the file stays open
+// until the last one leaves.
+TEST_F(Logging, InstancesSharingAFileNameTheirLines) {
+    std::string shared = path("shared.log");
+    auto first = std::make_unique<CInstanceLog>();
+    first->setName("10.0.0.1:2000");
+    first->configure(shared, error);
+    {
+        CLogScope scope(first.get());
+        VELALogger::WriteShort("alone");
+    }
+    CInstanceLog second;
+    second.setName("/dev/ttyUSB0");
+    second.configure(shared, error);
+    {
+        CLogScope scope(first.get());
+        VELALogger::WriteShort("from the first");
+    }
+    {
+        CLogScope scope(&second);
+        VELALogger::WriteShort("from the second");
+        first.reset();
+        VELALogger::WriteShort("after the first left");
+    }
+    std::vector<std::string> text = lines(shared);
+    ASSERT_EQ(text.size(), 4u);
+    const char* expected[] = {"alone", "[10.0.0.1:2000] from the first",
+                              "[/dev/ttyUSB0] from the second",
+                              "[/dev/ttyUSB0] after the first left"};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string threadId, message;
+        ASSERT_TRUE(splitLine(text[i], threadId, message)) << text[i];
+        EXPECT_EQ(message, expected[i]);
+    }
 }
 
 TEST(TextHelpers, NumbersAndHex) {

@@ -127,6 +127,17 @@ TEST_F(JniAdapters, ValueResultsGiveTheValueOrTheCode) {
     EXPECT_EQ(NATIVE(Amount)(env, nullptr), 8);
 }
 
+// Java has no unsigned int: a negative time-out waits not at all.
+TEST_F(JniAdapters, WaitResultGivesTheLastResultAndWaitsNotAtAllForANegativeTimeOut) {
+    client.byteValue = 2;
+    EXPECT_EQ(NATIVE(WaitResult)(env, nullptr, 1500), 2);
+    EXPECT_EQ(client.lastCall, "WaitResult(1500)");
+    EXPECT_EQ(NATIVE(WaitResult)(env, nullptr, -5), 2);
+    EXPECT_EQ(client.lastCall, "WaitResult(0)");
+    glVELALib = nullptr;
+    EXPECT_EQ(NATIVE(WaitResult)(env, nullptr, 10), 1);
+}
+
 TEST_F(JniAdapters, TextResultsAskWithTheirCapacityAndDecodeCp1251) {
     struct TextResult {
         jstring (*call)(JNIEnv*, jclass);

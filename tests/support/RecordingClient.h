@@ -214,6 +214,12 @@ public:
     RECORDED_TEXT(get_DataFile)
     RECORDED_TEXT(get_PanHash)
     RECORDED_TEXT(get_TerminalInfo)
+    int WaitResult(unsigned int timeoutMs, unsigned char& out) override {
+        int rc = call("WaitResult", timeoutMs);
+        if (rc == 0)
+            out = byteValue;
+        return rc;
+    }
 
 #undef RECORDED_BYTE
 #undef RECORDED_NUMBER

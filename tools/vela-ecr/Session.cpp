@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace velaecr_cli {
@@ -14,7 +13,6 @@ using Clock = std::chrono::steady_clock;
 
 // After a cancel the terminal's own answer is awaited this long at most.
 const std::chrono::seconds kCancelGrace(10);
-const std::chrono::milliseconds kPollPeriod(20);
 
 Value numberField(int (*read)(), bool money = false) {
     int value = read();
@@ -36,28 +34,41 @@ void showStatus(std::string& last) {
     }
 }
 
-// Polls until the operation has ended; cancels once when the time-out has
-// passed. Returns the last result (0, 1), or 2 when even the answer to the
-// cancel did not come.
+// How long the next wait may last: until the next deadline (the time-out
+// before the cancel, then the grace after it), at most a second, so that the
+// loop also comes back without news.
+unsigned waitSliceMs(Clock::time_point now, Clock::time_point deadline) {
+    const auto longest = std::chrono::milliseconds(1000);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    if (deadline == Clock::time_point::max() || left > longest)
+        return static_cast<unsigned>(longest.count());
+    return left.count() < 1 ? 1u : static_cast<unsigned>(left.count());
+}
+
+// Waits until the operation has ended, showing each status message as it
+// comes; cancels once when the time-out has passed. Returns the last result
+// (0, 1), or 2 when even the answer to the cancel did not come.
 int pollToEnd(const Options& options, bool& cancelled) {
     const Clock::time_point start = Clock::now();
+    Clock::time_point timeoutAt = Clock::time_point::max();
+    if (options.timeoutSeconds > 0)
+        timeoutAt = start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(options.timeoutSeconds));
     Clock::time_point cancelDeadline = Clock::time_point::max();
     std::string lastStatus;
-    int state = VELALib_LastResult();
+    int state = VELALib_WaitResult(0);
     while (state == 2) {
         if (options.verbose)
             showStatus(lastStatus);
         Clock::time_point now = Clock::now();
-        if (!cancelled && options.timeoutSeconds > 0 &&
-            now - start >= std::chrono::duration<double>(options.timeoutSeconds)) {
+        if (!cancelled && now >= timeoutAt) {
             VELALib_Cancel();
             cancelled = true;
             cancelDeadline = now + kCancelGrace;
         }
         if (now >= cancelDeadline)
             return 2;
-        std::this_thread::sleep_for(kPollPeriod);
-        state = VELALib_LastResult();
+        state = VELALib_WaitResult(waitSliceMs(now, cancelled ? cancelDeadline : timeoutAt));
     }
     if (options.verbose)
         showStatus(lastStatus);

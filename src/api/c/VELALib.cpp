@@ -533,3 +533,15 @@ int VELALib_ResolveOutcome(void) {
 int VELALib_DismissOutcome(void) {
     return commandResult([](CVELAClient& client) { return client.DismissOutcome(); });
 }
+
+// ---- Waiting ----
+
+// The last result once the operation has ended, a status message has come or
+// the time is up; -1 without an instance and for one being freed meanwhile.
+int VELALib_WaitResult(unsigned int timeoutMs) {
+    return withInstance(kFailed, [timeoutMs](CVELAClient& client) {
+        unsigned char value = 0;
+        int code = client.WaitResult(timeoutMs, value);
+        return code != 0 ? -code : static_cast<int>(value);
+    });
+}

@@ -509,3 +509,15 @@ VELA_JNI_TEXT(DataFile, get_DataFile, kDataFileText)
 VELA_JNI(jbyteArray, DataFileBinary)(JNIEnv* env, jclass) {
     return binaryResult(env);
 }
+
+// ---- Waiting ----------------------------------------------------------------
+
+// A negative time-out (Java has no unsigned int) waits not at all.
+VELA_JNI(jint, WaitResult)(JNIEnv*, jclass, jint timeoutMs) {
+    unsigned int limit = timeoutMs > 0 ? asUnsigned(timeoutMs) : 0;
+    return command([limit](CVELAClient& client) {
+        unsigned char value = 0;
+        int rc = client.WaitResult(limit, value);
+        return rc != 0 ? kFailed : static_cast<jint>(value);
+    });
+}

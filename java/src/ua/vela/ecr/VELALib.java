@@ -18,8 +18,9 @@ package ua.vela.ecr;
  * ({@link #CommOpenTCP}, {@link #CommOpen}, {@link #CommOpenAuto}) opens the
  * line and initialises the terminal session; it blocks until that is done.
  * Every operation ({@link #Purchase}, {@link #Refund}, ...) returns at once:
- * the work runs on the library's own worker thread. Poll {@link #LastResult()}
- * (every 100 ms or so) until it is no longer 2, then read
+ * the work runs on the library's own worker thread. Wait with
+ * {@link #WaitResult(int)} (or poll {@link #LastResult()} every 100 ms or so)
+ * until the result is no longer 2, then read
  * {@link #LastErrorCode()} and, on failure, {@link #LastErrorDescription()},
  * then the result fields ({@link #Amount()}, {@link #RRN()},
  * {@link #Receipt()}, ...). Finish with {@link #CommClose()} and
@@ -52,8 +53,9 @@ package ua.vela.ecr;
  *
  * <h2>Threads</h2>
  * {@link #InitializeVELA()} and {@link #UninitializeVELA()} must not overlap
- * any other call. Every other method may be called from any thread, also
- * while an operation runs.
+ * any other call, except {@link #WaitResult(int)}, whose waiters they wake.
+ * Every other method may be called from any thread, also while an operation
+ * runs.
  */
 public final class VELALib {
     /** Not instantiable: every method is static. */
@@ -966,4 +968,27 @@ public final class VELALib {
      * @return exactly the file's bytes (at most 204800), or null
      */
     public static native byte[] DataFileBinary();
+
+    // ---- Waiting ------------------------------------------------------------
+
+    /**
+     * Waits for the running operation without polling: returns as soon as
+     * the operation ends, a new status message arrives (one that arrives
+     * while the call waits; read it with {@link #LastStatMsgCode()} and
+     * {@link #LastStatMsgDescription()}), or {@code timeoutMs} milliseconds
+     * pass. Returns at once when no operation runs, and for a
+     * {@code timeoutMs} of 0 or less. Any thread may call it, several at
+     * once; {@link #CommClose()} and {@link #Cancel()} from another thread
+     * wake every waiter, and {@link #UninitializeVELA()} wakes them and
+     * waits until they have returned before it frees the instance.
+     * <pre>
+     * while (VELALib.WaitResult(1000) == 2) { show VELALib.LastStatMsgDescription() }
+     * </pre>
+     *
+     * @param timeoutMs the longest wait in milliseconds
+     * @return the last result as {@link #LastResult()} gives it: 0
+     *     succeeded, 1 failed (also without an instance, or when the
+     *     instance is being freed), 2 still running
+     */
+    public static native int WaitResult(int timeoutMs);
 }

@@ -207,6 +207,7 @@ public final class VELALibTest {
         VELALib.InitializeVELA();
         check(VELALib.CommOpenTCP("127.0.0.1", terminal.port) == 0, "CommOpenTCP to the emulated terminal -> 0");
         purchaseWithCyrillicInput(terminal);
+        waitResultFollowsAPurchase();
         receiptComesBackWhole();
         dataFileComesBackWhole(terminal.dataFileBytes);
         guardedPurchaseIsJournaled();
@@ -229,6 +230,28 @@ public final class VELALibTest {
         String extra = request == null ? null : request.get(EXTRA_PRINT_TAG);
         check(EXTRA_PRINT_CP1251.equals(extra), "extra print data reach the terminal as CP1251 "
                 + EXTRA_PRINT_CP1251 + ", got " + extra);
+    }
+
+    // WaitResult comes back for the status message and then with the result;
+    // with nothing running, or a time-out of 0, it does not wait.
+    private static void waitResultFollowsAPurchase() {
+        check(VELALib.WaitResult(600_000) == 0, "WaitResult with nothing running -> 0 at once");
+        check(VELALib.Purchase(100, 0, 0) == 0, "Purchase -> 0");
+        int statuses = 0;
+        int result = 2;
+        long deadline = System.currentTimeMillis() + OPERATION_LIMIT_MS;
+        while (result == 2 && System.currentTimeMillis() < deadline) {
+            result = VELALib.WaitResult((int) OPERATION_LIMIT_MS);
+            if (result == 2) {
+                statuses++;
+                check(VELALib.LastStatMsgCode() == 1, "the status message is there when WaitResult returns 2");
+            }
+        }
+        check(result == 0, "WaitResult ends with the approval, got " + result);
+        check(statuses <= 1, "WaitResult returned 2 for " + statuses + " status messages of 1");
+        check(VELALib.Amount() == 100, "Amount after WaitResult -> 100, got " + VELALib.Amount());
+        check(VELALib.WaitResult(0) == 0, "WaitResult(0) after the end -> 0");
+        check(VELALib.WaitResult(-1) == 0, "WaitResult(-1) after the end -> 0");
     }
 
     private static void receiptComesBackWhole() throws InterruptedException {

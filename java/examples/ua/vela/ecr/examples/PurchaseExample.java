@@ -22,9 +22,8 @@ public final class PurchaseExample {
      *
      * @param args the library path, the terminal's address and port, and
      *     optionally the amount in kopecks (default 100)
-     * @throws InterruptedException when interrupted while polling
      */
-    public static void main(String[] args) throws InterruptedException {
+    public static void main(String[] args) {
         if (args.length < 3) {
             System.err.println("usage: PurchaseExample LIBRARY HOST PORT [AMOUNT_IN_KOPECKS]");
             System.exit(2);
@@ -63,10 +62,12 @@ public final class PurchaseExample {
         VELALib.UninitializeVELA();
     }
 
-    private static boolean waitForEnd() throws InterruptedException {
+    // WaitResult returns with 2 for every new status message (and after a
+    // second without news), and with 0 or 1 once the purchase has ended.
+    private static boolean waitForEnd() {
         long deadline = System.currentTimeMillis() + OPERATION_LIMIT_MS;
         String shown = "";
-        while (VELALib.LastResult() == RUNNING) {
+        while (VELALib.WaitResult(1000) == RUNNING) {
             if (System.currentTimeMillis() > deadline) {
                 return false;
             }
@@ -75,7 +76,6 @@ public final class PurchaseExample {
                 System.out.println("terminal: " + status);
                 shown = status;
             }
-            Thread.sleep(200);
         }
         return true;
     }
