@@ -10,7 +10,7 @@
 namespace velaemu {
 
 struct Step {
-    enum Kind { Frame, Raw, Delay, Close };
+    enum Kind { Frame, Raw, Delay, Close, Busy };
 
     Kind kind = Frame;
     // Frame: the body and the lead byte (kSTX data, kStatusLead status).
@@ -28,6 +28,8 @@ struct Step {
     Bytes raw;
     // Delay: milliseconds to wait; control bytes and frames that arrive
     // meanwhile are served, and an EOT ends the answer.
+    // Busy: milliseconds in which the terminal takes in nothing (printing,
+    // say); what the cash register sends meanwhile waits on the line.
     int ms = 0;
 
     static Step frame(const LeMessage& message) { return frameOf(message.dump(), kSTX); }
@@ -48,6 +50,11 @@ struct Step {
         Step step;
         step.kind = Delay;
         step.ms = ms;
+        return step;
+    }
+    static Step busy(int ms) {
+        Step step = delay(ms);
+        step.kind = Busy;
         return step;
     }
     static Step close() {

@@ -253,6 +253,9 @@ void TerminalSession::runReply(const Reply& reply, const Request* request) {
         case Step::Delay:
             delay(step.ms);
             break;
+        case Step::Busy:
+            stayBusy(step.ms);
+            break;
         case Step::Close:
             closeConnection();
             return;
@@ -333,6 +336,22 @@ void TerminalSession::delay(int ms) {
         if (readByte(byte, remainingMs(deadline), false) != Read::Byte)
             return;
         serveByte(byte);
+    }
+}
+
+// Reads nothing until ms have passed; only stopping the emulator ends it
+// early.
+void TerminalSession::stayBusy(int ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int left = ms; left > 0; left = remainingMs(deadline)) {
+        pollfd woken = {m_waker.fd(), POLLIN, 0};
+        if (poll(&woken, 1, left) <= 0)
+            continue;
+        m_waker.drain();
+        if (setting(&EmulatorState::stopping)) {
+            m_closed = true;
+            return;
+        }
     }
 }
 
