@@ -164,7 +164,10 @@ VELA_EXPORT int VELALib_UninitializeVELA(void);
 VELA_EXPORT int VELALib_CommOpen(const char* port, unsigned int baudRate);
 
 /* Connects to the terminal at the IPv4 address (dotted text) and port (the
- * number as text, e.g. "2000"). Tries for about 3 s.
+ * number as text, e.g. "2000"). An address that does not answer is given
+ * up after 15 s; a refused attempt is repeated until about 3 s have passed,
+ * so the connection takes at most about 18 s. Then waits for the
+ * initialisation.
  * Returns 0; -2 no connection; -6 no transport; otherwise minus the code
  * with which the initialisation ended. */
 VELA_EXPORT int VELALib_CommOpenTCP(const char* address, const char* port);
