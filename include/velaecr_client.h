@@ -66,7 +66,8 @@ class VELA_EXPORT CVELAClient {
 public:
     /* Deleting an instance closes its connection and joins its worker. */
     virtual ~CVELAClient() {}
-    /* VELALib_CommOpen(). Blocks for the open and the initialisation. */
+    /* VELALib_CommOpen(). Blocks for the open and the initialisation. A port
+     * that another program or instance has open gives 2. */
     virtual int CommOpen(const char* port, unsigned int baudRate) = 0;
     /* VELALib_CommOpenTCP(). Blocks for the connection (an address that does
      * not answer is given up after 15 s, refused attempts are repeated for
