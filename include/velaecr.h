@@ -168,13 +168,19 @@ VELA_EXPORT int VELALib_UninitializeVELA(void);
  * connected closes the earlier connection first. */
 
 /* Opens the serial device port (e.g. "/dev/ttyUSB0") at baudRate (1200 to
- * 115200; 8 data bits, no parity, one stop bit).
+ * 115200; 8 data bits, no parity, one stop bit). The port is taken for this
+ * connection alone (an exclusive flock() on the device) until it is closed:
+ * while another program or another library instance has it, the open fails
+ * with -2 and the log says the port is in use by another program.
  * Returns 0; -2 the port cannot be opened; otherwise minus the code with
  * which the initialisation ended. */
 VELA_EXPORT int VELALib_CommOpen(const char* port, unsigned int baudRate);
 
 /* Connects to the terminal at the IPv4 address (dotted text) and port (the
- * number as text, e.g. "2000"). Tries for about 3 s.
+ * number as text, e.g. "2000"). An address that does not answer is given
+ * up after 15 s; a refused attempt is repeated until about 3 s have passed,
+ * so the connection takes at most about 18 s. Then waits for the
+ * initialisation.
  * Returns 0; -1 the port is not a decimal number from 1 to 65535 (spaces
  * around it are allowed; nothing is opened or closed then); -2 no
  * connection; -6 no transport; otherwise minus the code with which the
@@ -182,12 +188,15 @@ VELA_EXPORT int VELALib_CommOpen(const char* port, unsigned int baudRate);
 VELA_EXPORT int VELALib_CommOpenTCP(const char* address, const char* port);
 
 /* Tries the host's serial devices in turn (needs libudev) and keeps the
- * first that answers a ping at baudRate. Blocks for the pings.
+ * first that answers a ping at baudRate; devices in use by another program
+ * are skipped. Blocks for the pings.
  * Returns 0; -3 the devices cannot be listed; -2 none answered. */
 VELA_EXPORT int VELALib_CommOpenAuto(unsigned int baudRate);
 
 /* Stops the worker thread (waits for it) and closes the transport; the
- * result fields are dropped. Returns 0, also when not connected. */
+ * result fields are dropped. A serial line is first given the time to send
+ * what was written last (100 ms plus the bytes' time on the line, at most).
+ * Returns 0, also when not connected. */
 VELA_EXPORT int VELALib_CommClose(void);
 
 /* ---- Control (return at once) ------------------------------------------- */

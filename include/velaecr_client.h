@@ -67,10 +67,12 @@ class VELA_EXPORT CVELAClient {
 public:
     /* Deleting an instance closes its connection and joins its worker. */
     virtual ~CVELAClient() {}
-    /* VELALib_CommOpen(). Blocks for the open and the initialisation. */
+    /* VELALib_CommOpen(). Blocks for the open and the initialisation. A port
+     * that another program or instance has open gives 2. */
     virtual int CommOpen(const char* port, unsigned int baudRate) = 0;
-    /* VELALib_CommOpenTCP(). Blocks for the connection (about 3 s at most) and
-     * the initialisation. */
+    /* VELALib_CommOpenTCP(). Blocks for the connection (an address that does
+     * not answer is given up after 15 s, refused attempts are repeated for
+     * about 3 s: about 18 s at most) and the initialisation. */
     virtual int CommOpenTCP(const char* address, const char* port) = 0;
     /* VELALib_CommOpenAuto(). Blocks for the pings of every listed device. */
     virtual int CommOpenAuto(unsigned int baudRate) = 0;

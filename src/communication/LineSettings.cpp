@@ -35,6 +35,14 @@ bool speedOfRate(unsigned int rate, speed_t& speed) {
     return false;
 }
 
+unsigned int rateOfSpeed(speed_t speed) {
+    for (const BaudEntry& entry : kBaudTable) {
+        if (entry.speed == speed)
+            return entry.rate;
+    }
+    return 0;
+}
+
 void setCharacterBits(termios& t, int bits) {
     static const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[bits - 5] | CLOCAL | CREAD;

@@ -12,6 +12,8 @@ namespace Communication {
 void makeRaw(termios& t);
 // The speed constant of a supported rate (1200..115200); false otherwise.
 bool speedOfRate(unsigned int rate, speed_t& speed);
+// The rate of a supported speed constant; 0 for any other.
+unsigned int rateOfSpeed(speed_t speed);
 // 5..8 data bits.
 void setCharacterBits(termios& t, int bits);
 // 0 none with 8 data bits, 1 odd or 2 even with 7 data bits; one stop bit.

@@ -3,6 +3,7 @@
 #include "communication/DeviceNode.h"
 #include "communication/LineSettings.h"
 #include "communication/TraceEcho.h"
+#include "diagnostics/VELALogger.h"
 #include "platform/Deadline.h"
 #include "platform/Fabric.h"
 
@@ -12,7 +13,10 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <string>
 #include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +27,13 @@ const unsigned int kMaxPathLength = 250;
 // A write that the line cannot take within this time fails: the other end
 // has stopped reading.
 const unsigned kWriteWaitMs = 6000;
+// A close waits this long, plus the time the queued bytes take on the line,
+// for the line to send what was written.
+const unsigned kDrainGraceMs = 100;
+// How often a close looks at the output queue while it drains.
+const unsigned kDrainPollMs = 1;
+// Bits a character takes on the line: start, 8 data (or 7 and parity), stop.
+const unsigned kBitsPerCharacter = 10;
 
 bool isDeviceGone(int error) {
     return error == EIO || error == ENXIO || error == ENODEV;
@@ -42,6 +53,39 @@ template <class Change> int changeAttributes(int fd, int optionalActions, Change
         return COMM_ERROR;
     change(attributes);
     return tcsetattr(fd, optionalActions, &attributes) == 0 ? COMM_OK : COMM_ERROR;
+}
+
+// Bytes written and not yet sent by the line; -1 when it cannot be asked.
+int queuedOutput(int fd) {
+    int queued = 0;
+    return ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// The line's output speed in bits per second; the slowest supported rate
+// when it is not one of them, so that a drain is never cut short.
+unsigned lineRate(int fd) {
+    termios attributes;
+    unsigned rate = tcgetattr(fd, &attributes) == 0 ? rateOfSpeed(cfgetospeed(&attributes)) : 0;
+    return rate != 0 ? rate : 1200;
+}
+
+// The grace time plus the time queued bytes take at rate, in milliseconds.
+unsigned drainBudgetMs(int queued, unsigned rate) {
+    unsigned long long bits = static_cast<unsigned long long>(queued) * kBitsPerCharacter;
+    unsigned long long sendingMs = (bits * 1000 + rate - 1) / rate;
+    return kDrainGraceMs + static_cast<unsigned>(sendingMs);
+}
+
+// Takes the device for this program alone. The lock is advisory, the
+// convention serial programs follow: two programs writing frames on one
+// line would garble each other's exchanges. false only when another holder
+// has it; a device that cannot be locked at all is used unlocked.
+bool lockForThisProgram(int fd) {
+    int rc;
+    do
+        rc = flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 || errno != EWOULDBLOCK;
 }
 
 } // namespace
@@ -97,6 +141,14 @@ int CSerialRS232::openDevice(const char* path) {
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return COMM_PORTUNAVAILABLE;
+    // Checked before anything touches the line, so that the holder's
+    // settings and exchange stay as they are.
+    if (!lockForThisProgram(fd)) {
+        close(fd);
+        VELALogger::WriteShort(std::string("error: port ") + path +
+                               " is in use by another program");
+        return COMM_PORTUNAVAILABLE;
+    }
     // The descriptor stays non-blocking in either mode: reads and writes wait
     // in poll() against a deadline instead of inside the driver, so neither
     // a silent line nor one that stops taking bytes can hold the caller.
@@ -121,11 +173,10 @@ int CSerialRS232::configureLine(unsigned int baudRate) {
 
 int CSerialRS232::commClose() {
     if (m_fd != -1) {
+        drainOutput();
+        flock(m_fd, LOCK_UN); // also when a child process still holds a copy
         {
             MutexLock lock(m_mutex);
-            // Output the line never took is dropped, so close() does not
-            // wait for it to drain.
-            tcflush(m_fd, TCIOFLUSH);
             close(m_fd);
             m_fd = -1;
             m_isPortConnected = false;
@@ -133,6 +184,25 @@ int CSerialRS232::commClose() {
         setStateMon(0);
     }
     return COMM_OK;
+}
+
+// The last bytes of an exchange (the ACK of an approval, the EOT answering a
+// refusal) must reach the terminal even when the port is closed at once.
+// The wait is bounded: what a peer holding flow control has not taken by the
+// deadline is dropped, so that close() itself does not wait for it. A line
+// that cannot report its queue keeps its output: dropping bytes that may
+// still be on their way is the fault this wait exists to avoid.
+void CSerialRS232::drainOutput() {
+    int queued = queuedOutput(m_fd);
+    if (queued <= 0)
+        return;
+    const Deadline deadline = Deadline::in(drainBudgetMs(queued, lineRate(m_fd)));
+    while (queued > 0 && !deadline.expired()) {
+        pollUntil(nullptr, 0, Deadline::in(kDrainPollMs));
+        queued = queuedOutput(m_fd);
+    }
+    if (queued > 0)
+        tcflush(m_fd, TCOFLUSH);
 }
 
 bool CSerialRS232::isOpen() {

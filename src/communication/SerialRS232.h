@@ -82,6 +82,7 @@ private:
     bool isOpen();
     int openDevice(const char* path);
     int configureLine(unsigned int baudRate);
+    void drainOutput();
     int waitForInput(const Deadline& deadline, bool& hungUp);
     int writeWithin(const unsigned char* data, unsigned int length, unsigned int& written,
                     const Deadline& deadline);

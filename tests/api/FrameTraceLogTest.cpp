@@ -16,6 +16,7 @@
 
 namespace {
 
+using velatest::hexOf;
 using velatest::readFile;
 
 using velatest::waitForResult;
@@ -24,16 +25,6 @@ const std::string kPan = "4111111111111111";
 const std::string kHolder = "IVANENKO/PETRO";
 const std::string kTrack = "4111111111111111=28071010000000000000";
 const std::string kCipher = "9F2608A1B2C3D4E5F6A7";
-
-std::string hexOf(const std::string& text) {
-    std::string out;
-    char pair[4];
-    for (unsigned char c : text) {
-        std::snprintf(pair, sizeof pair, out.empty() ? "%02X" : " %02X", c);
-        out += pair;
-    }
-    return out;
-}
 
 TEST(FrameTraceLog, CardDataReachesTheCallerButNotTheLog) {
     char directory[] = "/tmp/velaecr-trace-XXXXXX";

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,15 +33,16 @@ using mocked::DeviceTree;
 
 const unsigned kBaud = 115200;
 
-// Other devices on the serial lines: each records whether anything was sent
-// to it, and answers every byte with EOT, as a device that is not the
-// payment terminal ends the exchange at once.
+// Other devices on the serial lines: each answers every byte with EOT, as a
+// device that is not the payment terminal ends the exchange at once, and
+// records whether anything was sent to it and whether an EOT came back
+// after its refusal.
 class ForeignDevices {
 public:
     explicit ForeignDevices(std::map<std::string, int> fds)
         : m_fds(std::move(fds)), m_stop(eventfd(0, EFD_CLOEXEC)) {
         for (const auto& entry : m_fds)
-            m_probed[entry.first] = false; // complete before the thread reads the map
+            m_lines[entry.first] = Line(); // complete before the thread reads the map
         m_thread = std::thread([this] { run(); });
     }
     ~ForeignDevices() {
@@ -47,11 +52,23 @@ public:
         close(m_stop);
     }
     bool wasProbed(const std::string& node) {
-        auto found = m_probed.find(node);
-        return found != m_probed.end() && found->second.load();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_lines.find(node);
+        return found != m_lines.end() && found->second.probed;
+    }
+    // Bounded wait for the EOT with which the library answers the refusal.
+    bool refusalWasAnswered(const std::string& node, std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_answered.wait_for(lock, limit, [&] { return m_lines[node].refusalAnswered; });
     }
 
 private:
+    struct Line {
+        bool probed = false;
+        bool refused = false;
+        bool refusalAnswered = false;
+    };
+
     void run() {
         std::vector<pollfd> watched{{m_stop, POLLIN, 0}};
         std::vector<std::string> names{""};
@@ -62,17 +79,30 @@ private:
         while (poll(watched.data(), watched.size(), -1) >= 0 && watched[0].revents == 0) {
             for (std::size_t i = 1; i < watched.size(); ++i) {
                 unsigned char buffer[256];
-                if ((watched[i].revents & POLLIN) == 0 || read(watched[i].fd, buffer, 256) <= 0)
-                    continue;
-                m_probed.at(names[i]) = true;
-                const unsigned char eot = 0x04;
-                (void)!write(watched[i].fd, &eot, 1);
+                ssize_t n =
+                    (watched[i].revents & POLLIN) != 0 ? read(watched[i].fd, buffer, 256) : 0;
+                if (n > 0)
+                    refuse(names[i], watched[i].fd, buffer, static_cast<std::size_t>(n));
             }
         }
     }
+    void refuse(const std::string& node, int fd, const unsigned char* got, std::size_t count) {
+        const unsigned char eot = 0x04;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Line& line = m_lines.at(node);
+        line.probed = true;
+        if (line.refused && std::find(got, got + count, eot) != got + count) {
+            line.refusalAnswered = true;
+            m_answered.notify_all();
+        }
+        line.refused = true;
+        (void)!write(fd, &eot, 1);
+    }
 
     std::map<std::string, int> m_fds;
-    std::map<std::string, std::atomic<bool>> m_probed;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::map<std::string, Line> m_lines;
     int m_stop;
     std::thread m_thread;
 };
@@ -138,23 +168,45 @@ protected:
     std::unique_ptr<ForeignDevices> m_foreign;
 };
 
+// Another program holding node, as serial programs do: an exclusive lock on
+// the open device.
+class HeldByOtherProgram {
+public:
+    explicit HeldByOtherProgram(const char* node)
+        : m_fd(node != nullptr ? open(node, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1) {}
+    ~HeldByOtherProgram() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool holds() { return m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int m_fd;
+};
+
 // Where the terminal answers decides the outcome; which nodes were probed
 // shows the list: the two serial lines in the device manager's order, never
-// a virtual console or the bare /dev/tty.
+// a virtual console or the bare /dev/tty, and never a line another program
+// holds.
 TEST_F(MockedSystem, AutomaticOpenProbesOnlySerialLines) {
     struct Case {
         const char* terminalOn;
+        const char* heldByOther;
         int result;
         bool usbProbed, builtInProbed;
     };
     const Case cases[] = {
-        {"/dev/ttyUSB0", 0, false, false}, // the first listed answers: nothing else probed
-        {"/dev/ttyS0", 0, true, false},
-        {nullptr, -2, true, true},
+        {"/dev/ttyUSB0", nullptr, 0, false, false}, // the first listed answers: nothing else probed
+        {"/dev/ttyS0", nullptr, 0, true, false},
+        {nullptr, nullptr, -2, true, true},
+        {"/dev/ttyS0", "/dev/ttyUSB0", 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.terminalOn != nullptr ? c.terminalOn : "no terminal");
+        SCOPED_TRACE(c.heldByOther != nullptr ? c.heldByOther : "no line held");
         placeTerminal(c.terminalOn);
+        HeldByOtherProgram other(c.heldByOther);
+        ASSERT_TRUE(c.heldByOther == nullptr || other.holds());
         EXPECT_EQ(VELALib_CommOpenAuto(kBaud), c.result);
         if (c.result == 0) {
             startHeldPurchase();
@@ -163,6 +215,12 @@ TEST_F(MockedSystem, AutomaticOpenProbesOnlySerialLines) {
         VELALib_CommClose();
         EXPECT_EQ(m_foreign->wasProbed("/dev/ttyUSB0"), c.usbProbed);
         EXPECT_EQ(m_foreign->wasProbed("/dev/ttyS0"), c.builtInProbed);
+        // The next probe closes a refusing port at once: its EOT still goes out.
+        for (const char* node : {"/dev/ttyUSB0", "/dev/ttyS0"}) {
+            if (m_foreign->wasProbed(node)) {
+                EXPECT_TRUE(m_foreign->refusalWasAnswered(node, std::chrono::seconds(5))) << node;
+            }
+        }
         for (const char* console : {"/dev/tty0", "/dev/tty1", "/dev/tty"})
             EXPECT_FALSE(m_foreign->wasProbed(console)) << console;
         m_terminal.reset();

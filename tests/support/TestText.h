@@ -1,10 +1,11 @@
 #pragma once
 
 // Small text helpers the tests share: field values as the terminal encodes
-// them, CP1251 and UTF-8 conversions for expected texts, and a file read
-// whole.
+// them, CP1251 and UTF-8 conversions for expected texts (from the tools'
+// shared ByteText.h), and a file read whole.
+#include "ByteText.h"
+
 #include <fstream>
-#include <iconv.h>
 #include <sstream>
 #include <string>
 
@@ -18,26 +19,12 @@ inline std::string le(unsigned value) {
     return bytes;
 }
 
-// text converted between two encodings; what cannot be converted ends it.
-inline std::string recode(const std::string& text, const char* from, const char* to) {
-    iconv_t cd = iconv_open(to, from);
-    std::string out(text.size() * 3, '\0'); // a CP1251 byte takes at most three in UTF-8
-    char* in = const_cast<char*>(text.data());
-    char* dst = &out[0];
-    std::size_t inLeft = text.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-inline std::string toCp1251(const std::string& utf8) {
-    return recode(utf8, "UTF-8", "CP1251");
-}
-
-inline std::string utf8Of(const std::string& cp1251) {
-    return recode(cp1251, "CP1251", "UTF-8");
-}
+// Texts between CP1251 and UTF-8 for expected values, and bytes as
+// hexadecimal text for messages.
+using velatext::hexOf;
+using velatext::recode;
+using velatext::toCp1251;
+using velatext::utf8Of;
 
 // The whole content of the file at path; empty when it cannot be read.
 inline std::string readFile(const std::string& path) {

@@ -10,7 +10,7 @@
 namespace velaemu {
 
 struct Step {
-    enum Kind { Frame, Raw, Delay, Close, Commit };
+    enum Kind { Frame, Raw, Delay, Close, Commit, Busy };
 
     Kind kind = Frame;
     // Frame: the body and the lead byte (kSTX data, kStatusLead status).
@@ -31,6 +31,8 @@ struct Step {
     // Close: when above 0, the terminal first waits up to this long for the
     // cash register's next byte (the ACK of the frame before, which it then
     // ignores), so that the frame is read before the line goes.
+    // Busy: milliseconds in which the terminal takes in nothing (printing,
+    // say); what the cash register sends meanwhile waits on the line.
     int ms = 0;
     // Commit: what changes in the batch at this point. With no effect, the
     // current request's transaction is added to the emulator's batch.
@@ -57,6 +59,11 @@ struct Step {
         Step step;
         step.kind = Delay;
         step.ms = ms;
+        return step;
+    }
+    static Step busy(int ms) {
+        Step step = delay(ms);
+        step.kind = Busy;
         return step;
     }
     static Step close() {

@@ -319,6 +319,9 @@ bool TerminalSession::runStep(const Step& step, const Request* request, Progress
     case Step::Delay:
         delay(step.ms);
         return true;
+    case Step::Busy:
+        stayBusy(step.ms);
+        return true;
     case Step::Close:
         if (step.ms > 0)
             awaitPeerByte(step.ms);
@@ -458,6 +461,22 @@ void TerminalSession::delay(int ms) {
         if (readByte(byte, remainingMs(deadline), false) != Read::Byte)
             return;
         serveByte(byte);
+    }
+}
+
+// Reads nothing until ms have passed; only stopping the emulator ends it
+// early.
+void TerminalSession::stayBusy(int ms) {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int left = ms; left > 0; left = remainingMs(deadline)) {
+        pollfd woken = {m_waker.fd(), POLLIN, 0};
+        if (poll(&woken, 1, left) <= 0)
+            continue;
+        m_waker.drain();
+        if (setting(&EmulatorState::stopping)) {
+            m_closed = true;
+            return;
+        }
     }
 }
 

@@ -46,6 +46,7 @@ private:
     bool sendFrame(const Step& step);
     Answer awaitAnswer();
     void delay(int ms);
+    void stayBusy(int ms);
     bool write(const Bytes& data, const std::vector<std::size_t>& chunks);
     bool writeChunk(const std::uint8_t* data, std::size_t size);
     void closeConnection();

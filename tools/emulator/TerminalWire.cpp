@@ -1,5 +1,7 @@
 #include "TerminalWire.h"
 
+#include "ByteText.h"
+
 #include <cstdio>
 
 namespace velaemu {
@@ -127,13 +129,7 @@ Request parseRequest(const Bytes& body) {
 }
 
 std::string hex(const Bytes& data) {
-    std::string out;
-    char digits[4];
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        std::snprintf(digits, sizeof digits, i == 0 ? "%02X" : " %02X", data[i]);
-        out += digits;
-    }
-    return out;
+    return velatext::hexOf(data);
 }
 
 } // namespace velaemu

@@ -1,11 +1,11 @@
 // decode: a frame or a message body, as copied from a trace line, shown as
 // named elements. Works offline.
+#include "ByteText.h"
 #include "Commands.h"
 #include "Result.h"
 #include "protocol/TagCatalogue.h"
 
 #include <cstdio>
-#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -62,30 +62,6 @@ bool splits(const Bytes& body, bool bigEndian) {
     return !body.empty();
 }
 
-std::string utf8(const Bytes& cp1251) {
-    iconv_t cd = iconv_open("UTF-8", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string(cp1251.begin(), cp1251.end());
-    std::string out(cp1251.size() * 3 + 1, '\0');
-    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(cp1251.data()));
-    char* dst = &out[0];
-    std::size_t inLeft = cp1251.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-std::string hexOf(const Bytes& bytes) {
-    std::string text;
-    char pair[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(pair, sizeof pair, text.empty() ? "%02X" : " %02X", b);
-        text += pair;
-    }
-    return text;
-}
-
 Value valueOf(const STagInfo* info, const Bytes& value, bool bigEndian) {
     ETagKind kind = info != nullptr ? info->kind : ETagKind::Binary;
     if ((kind == ETagKind::Number || kind == ETagKind::Byte) && value.size() == 4) {
@@ -93,8 +69,8 @@ Value valueOf(const STagInfo* info, const Bytes& value, bool bigEndian) {
         return Value::of(kind == ETagKind::Byte ? (bigEndian ? n & 0xFF : value[0]) : n);
     }
     if (kind == ETagKind::Text)
-        return Value::of(utf8(value));
-    return Value::of(hexOf(value));
+        return Value::of(velatext::utf8Of(std::string(value.begin(), value.end())));
+    return Value::of(velatext::hexOf(value));
 }
 
 // Adds the frame's lead, length and checksum; returns the body.

@@ -1,9 +1,9 @@
 #include "Scenario.h"
 
+#include "ByteText.h"
 #include "TerminalTags.h"
 
 #include <cstdlib>
-#include <iconv.h>
 #include <sstream>
 
 namespace velaterm {
@@ -91,25 +91,10 @@ void splitStatuses(const Reply& answer, Reply& statuses, Reply& rest) {
 
 } // namespace
 
+// Transliterated where CP1251 has a close form; an unconvertible or broken
+// character becomes '?'.
 std::string toCp1251(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP1251//TRANSLIT", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return utf8;
-    std::string out(utf8.size() + 1, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    char* dst = &out[0];
-    std::size_t inLeft = utf8.size(), outLeft = out.size();
-    while (inLeft > 0 && iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<std::size_t>(-1)) {
-        if (outLeft == 0)
-            break;
-        *dst++ = '?'; // an unconvertible or broken character
-        --outLeft;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
+    return velatext::recode(utf8, "UTF-8", "CP1251//TRANSLIT", '?');
 }
 
 bool parseScript(const std::string& content, std::deque<ScriptBlock>& blocks, std::string& error) {

@@ -6,6 +6,7 @@
 #include "velaecr_client.h"
 
 #include "api/InstanceGuard.h"
+#include "api/PublicCodes.h"
 #include "api/TextCapacities.h"
 #include "client/TextConversion.h"
 #include "engine/ECRCodes.h"

@@ -93,7 +93,9 @@ public final class VELALib {
 
     /**
      * Connects to the terminal over TCP and initialises the session. Blocks
-     * (the connection attempt takes at most about 3 seconds).
+     * (an address that does not answer is given up after 15 seconds, and
+     * refused attempts are repeated for about 3 seconds, so the connection
+     * takes at most about 18 seconds).
      *
      * @param address the terminal's IPv4 address, e.g. "192.168.0.10"
      * @param port the TCP port as text, e.g. "2000"
