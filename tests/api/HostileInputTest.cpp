@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -82,8 +83,18 @@ protected:
     void connect() { ASSERT_EQ(VELALib_CommOpenTCP("127.0.0.1", m_portText.c_str()), 0); }
     // Starts a purchase that the terminal holds: one status message and no
     // final answer until the test pushes one.
+    // The purchase gets one status message and then nothing; any other
+    // request (the guard's look-up of the batch) gets the usual answer.
     void startHeldPurchase() {
-        m_terminal.queueReply({Step::status(velaemu::DefaultAnswers::statusMessage(1))});
+        auto held = std::make_shared<bool>(false);
+        m_terminal.setResponder([held](const velaemu::Request& request, velaemu::Reply& reply) {
+            if (*held || request.number(kMsgTypeTag) != kTxnRequest ||
+                request.number(kTxnTypeTag) != kPurchase)
+                return false;
+            *held = true;
+            reply = {Step::status(velaemu::DefaultAnswers::statusMessage(1))};
+            return true;
+        });
         ASSERT_EQ(VELALib_Purchase(100, 0, 0), 0);
         ASSERT_TRUE(eventually([] { return VELALib_LastStatMsgCode() == 1; }));
     }
@@ -212,9 +223,13 @@ TEST_F(HostileInput, TheApprovalTextDescribesASuccess) {
 // A terminal that ignores the abort holds the till only for the bound (60 s):
 // the operation then ends failed with code 17 and no final answer, and the
 // next operation works on a new connection.
+// With the outcome guard on, the purchase cut off by the bound had its
+// request taken by the terminal, so its outcome is in doubt until the batch
+// settles it: here the terminal never committed it, so it was not charged.
 TEST_F(HostileInput, ATerminalIgnoringTheAbortReleasesTheTillAfterTheBound) {
     TempLog log;
     ASSERT_EQ(VELALib_useLogging(1, log.path()), 0);
+    ASSERT_EQ(VELALib_SetOutcomeGuard(""), 0);
     connect();
     startHeldPurchase();
     ASSERT_EQ(VELALib_Cancel(), 0);
@@ -222,9 +237,14 @@ TEST_F(HostileInput, ATerminalIgnoringTheAbortReleasesTheTillAfterTheBound) {
     EXPECT_EQ(VELALib_LastErrorCode(), 3);
     EXPECT_EQ(VELALib_LastStatMsgCode(), 1); // no final answer came
     EXPECT_NE(log.text().find("error: no answer to the abort | rc = 17"), std::string::npos);
+    EXPECT_EQ(VELALib_OutcomeState(), VELA_OUTCOME_IN_DOUBT);
 
     ASSERT_EQ(VELALib_CommClose(), 0);
     connect();
+    ASSERT_EQ(VELALib_ResolveOutcome(), 0);
+    EXPECT_EQ(waitForResult(), 0);
+    EXPECT_EQ(VELALib_OutcomeState(), VELA_OUTCOME_NOT_CHARGED);
+    EXPECT_TRUE(m_terminal.batch().entries.empty());
     ASSERT_EQ(VELALib_Purchase(200, 0, 0), 0);
     EXPECT_EQ(waitForResult(), 0);
     EXPECT_EQ(VELALib_Amount(), 200);
