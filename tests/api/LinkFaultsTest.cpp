@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -57,6 +58,50 @@ void makeSlow(velaemu::TerminalEmulator& terminal, int ackDelayMs) {
     });
 }
 
+// The bytes waiting unread in the library's end of the connection: the
+// sockets of this process connected to a port that this process listens on
+// (the emulated terminal's). A stray byte counts as left in the connection
+// only once it is there; before, it is still on its way.
+std::size_t unreadAtTheLibrary() {
+    std::vector<int> sockets;
+    std::vector<std::uint16_t> listening;
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in local = {};
+        socklen_t size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET)
+            continue;
+        int accepting = 0;
+        socklen_t flagSize = sizeof accepting;
+        getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &flagSize);
+        if (accepting != 0)
+            listening.push_back(local.sin_port);
+        else
+            sockets.push_back(fd);
+    }
+    std::size_t unread = 0;
+    for (int fd : sockets) {
+        sockaddr_in peer = {};
+        socklen_t size = sizeof peer;
+        int waiting = 0;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+            std::find(listening.begin(), listening.end(), peer.sin_port) != listening.end() &&
+            ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
+            unread += static_cast<std::size_t>(waiting);
+    }
+    return unread;
+}
+
+bool strayByteArrived() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+    while (unreadAtTheLibrary() == 0) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The library connected over TCP to an emulated terminal for one test.
 class TcpLink : public velatest::LibraryOverTcp {};
 
@@ -96,6 +141,7 @@ TEST_F(TcpLink, StrayBytesBeforeARequestAreDiscarded) {
         std::size_t sent = m_terminal.sent().size();
         m_terminal.push({velaemu::Step::bytes({stray})});
         ASSERT_TRUE(m_terminal.waitForSent(sent + 1, 5000));
+        ASSERT_TRUE(strayByteArrived());
         expectPurchase(++amount);
     }
 }
