@@ -4,31 +4,75 @@
 # used as an application would use them, the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded tests under
 # ThreadSanitizer, and a bounded fuzz run. Warnings are errors here.
+# Each stage reports its wall time and the CPU time (user + system) of the
+# processes it ran; a table of all stages closes the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 
-scripts/install-deps.sh
-
-run_suite() { # name, ctest arguments, cmake arguments...
-    local name=$1 ctest_args=$2
-    shift 2
-    echo "== $name build"
-    cmake -S "$root" -B "build/$name" -G Ninja -DVELA_BUILD_TESTS=ON -DVELA_WERROR=ON "$@" >/dev/null
-    cmake --build "build/$name" -j "$jobs"
-    echo "== $name tests"
-    (cd "build/$name" && ctest --output-on-failure --no-tests=error -j "$jobs" $ctest_args)
+# CPU time, in clock ticks, of this shell's finished children (fields 16
+# and 17 of /proc/PID/stat: user and system time of waited-for children).
+ticks_per_second=$(getconf CLK_TCK)
+children_cpu_ticks() {
+    local stat
+    stat=$(</proc/$$/stat)
+    stat=${stat##*) } # the command name may hold spaces; fields follow ") "
+    read -r -a fields <<<"$stat"
+    echo $((fields[13] + fields[14]))
+}
+stage_report=()
+# stage NAME COMMAND...: runs the command as one timed stage.
+stage() {
+    local name=$1 start_wall start_cpu wall cpu line
+    shift
+    start_wall=$EPOCHREALTIME
+    start_cpu=$(children_cpu_ticks)
+    "$@"
+    wall=$(awk -v a="$start_wall" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    cpu=$(awk -v t="$(($(children_cpu_ticks) - start_cpu))" -v hz="$ticks_per_second" \
+        'BEGIN { printf "%.1f", t / hz }')
+    line=$(printf '%-22s wall %7s s   cpu %7s s' "$name" "$wall" "$cpu")
+    echo "== time: $line"
+    stage_report+=("$line")
+}
+print_stage_report() {
+    echo "== stage times (cpu: user + system of all processes of the stage)"
+    printf '   %s\n' "${stage_report[@]}"
 }
 
-run_suite release "" -DVELA_BUILD_JNI32=ON
+stage install-deps scripts/install-deps.sh
+
+build_stage() { # build directory, cmake arguments...
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DVELA_BUILD_TESTS=ON -DVELA_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+test_stage() { # build directory, ctest arguments...
+    local dir=$1
+    shift
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
+}
+
+echo "== release build"
+stage release-build build_stage build/release -DVELA_BUILD_JNI32=ON
+echo "== release tests"
+stage release-tests test_stage build/release
 echo "== installation and packages"
-scripts/check-install.sh build/release
-scripts/check-packages.sh build/release
-run_suite asan "" -DVELA_SANITIZE=address,undefined -DVELA_BUILD_BENCH=OFF
-run_suite tsan "-L threaded" -DVELA_SANITIZE=thread -DVELA_BUILD_BENCH=OFF
+stage install-check scripts/check-install.sh build/release
+stage package-check scripts/check-packages.sh build/release
+echo "== asan build"
+stage asan-build build_stage build/asan -DVELA_SANITIZE=address,undefined -DVELA_BUILD_BENCH=OFF
+echo "== asan tests"
+stage asan-tests test_stage build/asan
+echo "== tsan build"
+stage tsan-build build_stage build/tsan -DVELA_SANITIZE=thread -DVELA_BUILD_BENCH=OFF
+echo "== tsan tests"
+stage tsan-tests test_stage build/tsan -L threaded
 
 if [ -x scripts/fuzz.sh ]; then
-    scripts/fuzz.sh "${VELA_FUZZ_SECONDS:-60}"
+    stage fuzz scripts/fuzz.sh "${VELA_FUZZ_SECONDS:-60}"
 fi
+print_stage_report
 echo "== all test runs passed"
