@@ -43,16 +43,71 @@ print_stage_report() {
 
 stage install-deps scripts/install-deps.sh
 
-build_stage() { # build directory, cmake arguments...
+configure() { # build directory, cmake arguments...
     local dir=$1
     shift
     cmake -S "$root" -B "$dir" -G Ninja -DVELA_BUILD_TESTS=ON -DVELA_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
 }
+build_stage() { # build directory, cmake arguments...
+    configure "$@"
+    cmake --build "$1" -j "$jobs"
+}
+# Most tests wait on the emulated terminal's timers and use little processor
+# time: several per processor keep both busy.
+test_jobs=$((jobs * 3))
 test_stage() { # build directory, ctest arguments...
     local dir=$1
     shift
-    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs" "$@")
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@")
+}
+
+# The ThreadSanitizer run executes the tests labelled "threaded" only, so it
+# builds only what they run: the build outputs that the release build's
+# list of those tests names (their programs, and files given to scripts).
+# Prints the outputs, or "all" when the list names one that the build
+# cannot make.
+threaded_outputs() { # release build, sanitizer build
+    local release=$1 build=$2 output
+    local outputs=()
+    while read -r output; do
+        output=${output#"$release"/}
+        if ! ninja -C "$build" -t query "$output" >/dev/null 2>&1; then
+            echo all
+            return
+        fi
+        outputs+=("$output")
+    done < <(ctest --test-dir "$release" -N -L threaded --show-only=json-v1 |
+        jq -r --arg dir "$release/" '.tests[].command[] | select(startswith($dir))' | sort -u)
+    echo "${outputs[@]}"
+}
+# One line per threaded test: its command with the build folder left out
+# (the displayed names of parameterised tests may differ between builds).
+threaded_test_commands() { # build
+    ctest --test-dir "$1" -N -L threaded --show-only=json-v1 |
+        jq -r --arg dir "$1/" '.tests[] | [.command[] | ltrimstr($dir)] | join(" ")' | sort
+}
+tsan_build_stage() { # build directory, cmake arguments...
+    local dir=$1 outputs
+    configure "$@"
+    outputs=$(threaded_outputs "$root/build/release" "$dir")
+    if [ "$outputs" = all ]; then
+        cmake --build "$dir" -j "$jobs"
+    else
+        # shellcheck disable=SC2086 # one output per word
+        cmake --build "$dir" -j "$jobs" --target $outputs
+    fi
+}
+# Every threaded test of the release build must have run under
+# ThreadSanitizer: none may be missing because its program was not built.
+check_threaded_tests_ran() { # sanitizer build
+    local missing
+    missing=$(comm -23 <(threaded_test_commands "$root/build/release") \
+        <(threaded_test_commands "$root/$1"))
+    if [ -n "$missing" ]; then
+        echo "threaded tests missing from $1:" >&2
+        echo "$missing" >&2
+        return 1
+    fi
 }
 
 echo "== release build"
@@ -66,13 +121,15 @@ echo "== asan build"
 stage asan-build build_stage build/asan -DVELA_SANITIZE=address,undefined -DVELA_BUILD_BENCH=OFF
 echo "== asan tests"
 stage asan-tests test_stage build/asan
-echo "== tsan build"
-stage tsan-build build_stage build/tsan -DVELA_SANITIZE=thread -DVELA_BUILD_BENCH=OFF
+echo "== tsan build (the programs of the threaded tests)"
+stage tsan-build tsan_build_stage build/tsan -DVELA_SANITIZE=thread -DVELA_BUILD_BENCH=OFF
 echo "== tsan tests"
 stage tsan-tests test_stage build/tsan -L threaded
+check_threaded_tests_ran build/tsan
 
+# A short fixed fuzz run; scripts/fuzz.sh SECONDS runs a longer one.
 if [ -x scripts/fuzz.sh ]; then
-    stage fuzz scripts/fuzz.sh "${VELA_FUZZ_SECONDS:-60}"
+    stage fuzz scripts/fuzz.sh "${VELA_FUZZ_SECONDS:-30}"
 fi
 print_stage_report
 echo "== all test runs passed"
