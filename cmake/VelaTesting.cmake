@@ -13,6 +13,12 @@ function(vela_add_gtest name)
     add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE velaecr_core vela_test_headers ${ARG_LIBS} GTest::gtest
                                           GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-                         LABELS "${ARG_LABELS}" ENVIRONMENT "${VELA_TEST_ENVIRONMENT}")
+    # An empty LABELS value would be dropped on the way to the test
+    # properties and shift the ones after it: give LABELS only when set.
+    set(labels)
+    if(ARG_LABELS)
+        set(labels LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ${labels}
+                         ENVIRONMENT "${VELA_TEST_ENVIRONMENT}")
 endfunction()
