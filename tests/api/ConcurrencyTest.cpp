@@ -4,6 +4,7 @@
 // purchase, a cancel that holds, and the instance made and freed while other
 // threads call in. Every wait is bounded.
 #include "DefaultAnswers.h"
+#include "Eventually.h"
 #include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
@@ -32,15 +33,7 @@ const std::uint32_t kPingRequest = 11;
 const std::uint32_t kTxnRequest = 1;
 const std::uint8_t kEOT = 0x04;
 
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using velatest::eventually;
 
 // A final purchase answer the terminal declines.
 LeMessage decline() {

@@ -5,6 +5,7 @@
 // the description of an approved answer, and a terminal that ignores an
 // abort.
 #include "DefaultAnswers.h"
+#include "Eventually.h"
 #include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "TestText.h"
@@ -34,15 +35,7 @@ const std::uint32_t kMsgTypeTag = 1, kTxnTypeTag = 2, kAmountTag = 3, kAddAmount
                     kMerchIdxTag = 33, kControlModeTag = 51;
 const std::uint32_t kTxnRequest = 1, kPurchase = 1;
 
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using velatest::eventually;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);

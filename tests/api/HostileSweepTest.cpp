@@ -13,6 +13,7 @@
 // instance it would open and probe the serial ports of the machine that runs
 // the tests.
 #include "DefaultAnswers.h"
+#include "Eventually.h"
 #include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
@@ -368,15 +369,7 @@ std::string stateName(const ::testing::TestParamInfo<State>& info) {
     return kNames[static_cast<int>(info.param)];
 }
 
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using velatest::eventually;
 
 class HostileSweep : public ::testing::TestWithParam<State> {
 protected:

@@ -3,6 +3,7 @@
 // check-terminal echoes between requests, signals during every wait, and a
 // peer that stops reading.
 #include "DefaultAnswers.h"
+#include "Eventually.h"
 #include "LibraryDriver.h"
 #include "TerminalEmulator.h"
 #include "velaecr.h"
@@ -93,13 +94,7 @@ std::size_t unreadAtTheLibrary() {
 }
 
 bool strayByteArrived() {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-    while (unreadAtTheLibrary() == 0) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return velatest::eventually([] { return unreadAtTheLibrary() > 0; }, 5000);
 }
 
 // The library connected over TCP to an emulated terminal for one test.
